@@ -1,0 +1,299 @@
+#include "CommandEngine.h"
+
+#include "Util.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+constexpr int kMaxScriptDepth = 8;
+constexpr quint64 kMaxSleepMs = 600000;
+constexpr int kSleepStepMs = 50;
+
+} // namespace
+
+CommandEngine::CommandEngine(QObject *parent)
+    : QObject(parent)
+{
+    registerCommands();
+}
+
+// The back-end's own destructor closes its link.
+CommandEngine::~CommandEngine() = default;
+
+QList<QStringList> CommandEngine::tokenize(const QString &line, QString *err)
+{
+    QList<QStringList> statements;
+    QStringList statement;
+    QString word;
+    bool inWord = false;
+    bool inQuote = false;
+
+    auto endWord = [&] {
+        if (inWord) {
+            statement.append(word);
+            word.clear();
+            inWord = false;
+        }
+    };
+    auto endStatement = [&] {
+        endWord();
+        if (!statement.isEmpty())
+            statements.append(statement);
+        statement.clear();
+    };
+
+    for (const QChar c : line) {
+        if (inQuote) {
+            if (c == QLatin1Char('"'))
+                inQuote = false;
+            else
+                word += c;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inQuote = true;
+            inWord = true;
+        } else if (c == QLatin1Char('#') && !inWord) {
+            break;
+        } else if (c == QLatin1Char(';')) {
+            endStatement();
+        } else if (c.isSpace()) {
+            endWord();
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inQuote && err)
+        *err = tr("Thiếu dấu \" đóng");
+    endStatement();
+    return statements;
+}
+
+int CommandEngine::runOne(const QStringList &tokens)
+{
+    if (tokens.isEmpty())
+        return 0;
+    const QString name = tokens.first().toLower();
+    const Command *command = nullptr;
+    for (const Command &c : commands) {
+        if (c.name == name) {
+            command = &c;
+            break;
+        }
+    }
+    if (!command) {
+        log(3, tr("Lệnh không tồn tại: '%1'. Gõ 'help' để xem danh sách.").arg(name));
+        return 1;
+    }
+
+    Args args;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const QString &word = tokens.at(i);
+        if (!word.startsWith(QLatin1String("--")) || word.size() <= 2) {
+            args.positional.append(word);
+            continue;
+        }
+        const QString body = word.mid(2);
+        const qsizetype eq = body.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            args.options.insert(body.left(eq).toLower(), body.mid(eq + 1));
+            continue;
+        }
+        const QString option = body.toLower();
+        if (!command->valueOptions.contains(option)) {
+            args.options.insert(option, QString());
+            continue;
+        }
+        if (i + 1 >= tokens.size()) {
+            log(3, tr("Thiếu giá trị cho --%1. Cú pháp: %2").arg(option, command->synopsis));
+            return 1;
+        }
+        args.options.insert(option, tokens.at(++i));
+    }
+
+    const int result = command->handler(args);
+    if (result == 1)
+        log(2, tr("Cú pháp: %1").arg(command->synopsis));
+    return result;
+}
+
+int CommandEngine::execute(const QString &line)
+{
+    // Lines still queued when the front end shuts down are dropped, so the
+    // worker can stop without running them (they would clear the cancel flag).
+    if (shutdownFlag.load())
+        return 6;
+
+    const bool outermost = depth == 0;
+    if (outermost) {
+        cancelFlag.exchange(false);
+        emit busyChanged(true);
+    }
+    ++depth;
+
+    int result = 0;
+    QString err;
+    const QList<QStringList> statements = tokenize(line, &err);
+    if (!err.isEmpty()) {
+        log(3, err);
+        result = 1;
+    } else {
+        for (const QStringList &statement : statements) {
+            log(4, QLatin1String("> ") + statement.join(QLatin1Char(' ')));
+            result = runOne(statement);
+            if (result != 0)
+                break;
+        }
+    }
+
+    --depth;
+    if (outermost) {
+        emit busyChanged(false);
+        emit commandFinished(line, result);
+    }
+    return result;
+}
+
+void CommandEngine::requestShutdown()
+{
+    shutdownFlag.exchange(true);
+    cancelFlag.exchange(true);
+}
+
+int CommandEngine::notBuilt(const QString &name)
+{
+    log(3, tr("Lệnh %1 chưa có trong bản dựng này").arg(name));
+    return 1;
+}
+
+void CommandEngine::registerCommands()
+{
+    auto add = [this](const char *name, const char *synopsis, const char *help, QStringList valueOptions,
+                      int (CommandEngine::*handler)(const Args &)) {
+        Command c;
+        c.name = QString::fromUtf8(name);
+        c.synopsis = QString::fromUtf8(synopsis);
+        c.help = QString::fromUtf8(help);
+        c.valueOptions = std::move(valueOptions);
+        c.handler = [this, handler](const Args &args) { return (this->*handler)(args); };
+        commands.append(c);
+    };
+
+    add("help", "help [lệnh]", "Hiển thị trợ giúp", {}, &CommandEngine::cmdHelp);
+    add("ports", "ports [--native]",
+        "Liệt kê cổng serial (kèm VID:PID). Trong WSL có thêm cổng COM của Windows", {},
+        &CommandEngine::cmdPorts);
+    add("connect",
+        "connect <port> [baud] [--reset none|direct|inverted|\"<seq>\"] [--exit \"<seq>\"]\n"
+        "  connect stlink [--freq <kHz>] [--mode normal|ur|hotplug] [--reset sw|hw] [--sn <serial>] "
+        "[--programmer <path>]\n"
+        "  connect esp32 <port> [baud] [--flash-baud <baud>] [--chip auto|esp32|esp32s3|...]",
+        "UART: mở cổng 8E1, reset vào bootloader, đồng bộ 0x7F, đọc Get/Get ID.\n"
+        "      stlink: nhận diện chip qua SWD bằng STM32_Programmer_CLI (không cần BOOT0)\n"
+        "      esp32: mở 8N1, reset vào bootloader ROM qua DTR/RTS, đồng bộ SLIP, đọc chip + MAC + flash",
+        {QStringLiteral("reset"), QStringLiteral("exit"), QStringLiteral("freq"), QStringLiteral("mode"),
+         QStringLiteral("sn"), QStringLiteral("programmer"), QStringLiteral("flash-baud"),
+         QStringLiteral("chip")},
+        &CommandEngine::cmdConnect);
+    add("loadbin", "loadbin <địa_chỉ> <file.bin> [<địa_chỉ> <file.bin> ...]",
+        "Nạp nhiều file .bin vào các địa chỉ (vd ESP32: 0x1000 bootloader.bin 0x8000 partitions.bin "
+        "0x10000 app.bin)",
+        {}, &CommandEngine::cmdLoadBin);
+    add("probes", "probes [--programmer <path>]", "Liệt kê các ST-LINK đang cắm (serial, firmware)",
+        {QStringLiteral("programmer")}, &CommandEngine::cmdProbes);
+    add("disconnect", "disconnect", "Đóng cổng", {}, &CommandEngine::cmdDisconnect);
+    add("info", "info", "Thông tin chip đang kết nối", {}, &CommandEngine::cmdInfo);
+    add("load", "load <file.hex|file.bin> [địa_chỉ]", "Nạp firmware vào bộ nhớ tool (chưa ghi xuống chip)", {},
+        &CommandEngine::cmdLoad);
+    add("hexinfo", "hexinfo <file> [địa_chỉ]", "Phân tích file HEX/BIN: record, segment, entry point", {},
+        &CommandEngine::cmdHexInfo);
+    add("erase", "erase [auto|mass|<địa_chỉ> <độ_dài>]",
+        "auto = chỉ xóa page mà firmware đã load chiếm; mass = xóa toàn bộ", {}, &CommandEngine::cmdErase);
+    add("write", "write [file [địa_chỉ]]", "Chỉ ghi (không xóa, không verify)", {}, &CommandEngine::cmdWrite);
+    add("flash", "flash [file [địa_chỉ]] [--erase auto|mass|none] [--no-verify] [--go | --run]",
+        "Xóa + ghi + verify (+ chạy app)", {QStringLiteral("erase")}, &CommandEngine::cmdFlash);
+    add("verify", "verify [file [địa_chỉ]]", "Đọc lại flash và so với file", {}, &CommandEngine::cmdVerify);
+    add("read", "read <địa_chỉ> <độ_dài> <out.bin|out.hex>",
+        "Đọc bộ nhớ ra file (vd: read 0x08000000 64K dump.bin)", {}, &CommandEngine::cmdRead);
+    add("dump", "dump <địa_chỉ> <độ_dài>",
+        "Đọc bộ nhớ và hiển thị dạng hex (tối đa 1 MB; CLI chỉ in khi ≤ 4 KB)", {}, &CommandEngine::cmdDump);
+    add("go", "go [địa_chỉ]", "Lệnh Go: nhảy tới địa chỉ (mặc định đầu flash)", {}, &CommandEngine::cmdGo);
+    add("run", "run", "Chạy chuỗi reset exit (BOOT0=0 + reset) để khởi động app", {}, &CommandEngine::cmdRun);
+    add("unprotect", "unprotect read|write", "Gỡ bảo vệ. 'read' sẽ XÓA TOÀN BỘ flash", {},
+        &CommandEngine::cmdUnprotect);
+    add("trace", "trace on|off", "In hex mọi byte TX/RX", {}, &CommandEngine::cmdTrace);
+    add("sleep", "sleep <ms>", "Chờ (dùng trong script)", {}, &CommandEngine::cmdSleep);
+    add("script", "script <file.txt>", "Chạy lần lượt các lệnh trong file (dừng ở lỗi đầu tiên)", {},
+        &CommandEngine::cmdScript);
+}
+
+int CommandEngine::cmdHelp(const Args &args)
+{
+    if (args.positional.isEmpty()) {
+        QString text = tr("Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi ';', path có dấu cách: \"...\"):\n");
+        for (const Command &c : commands)
+            text += QStringLiteral("  %1\n      %2\n").arg(c.synopsis.leftJustified(10), c.help);
+        text += tr("Ctrl+C trong console để hủy thao tác đang chạy.");
+        log(5, text);
+        return 0;
+    }
+    const QString wanted = args.positional.first().toLower();
+    for (const Command &c : commands) {
+        if (c.name == wanted) {
+            log(5, QStringLiteral("%1\n  %2").arg(c.synopsis, c.help));
+            return 0;
+        }
+    }
+    log(3, tr("Không có lệnh '%1'").arg(args.positional.first()));
+    return 1;
+}
+
+int CommandEngine::cmdSleep(const Args &args)
+{
+    const std::optional<quint64> ms = util::parseNumber(args.positional.value(0));
+    if (!ms || *ms > kMaxSleepMs)
+        return 1;
+    for (quint64 offset = 0; offset < *ms; offset += kSleepStepMs) {
+        if (cancelFlag.load())
+            return 6;
+        QThread::msleep(kSleepStepMs);
+    }
+    return 0;
+}
+
+int CommandEngine::cmdScript(const Args &args)
+{
+    if (args.positional.isEmpty())
+        return 1;
+    if (depth > kMaxScriptDepth) {
+        log(3, tr("Script lồng nhau quá sâu"));
+        return 1;
+    }
+    const QString path = args.positional.first();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        log(3, tr("Không mở được script %1").arg(path));
+        return 5;
+    }
+
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine();
+        ++lineNumber;
+        // Editors on Windows like to start UTF-8 files with a byte-order mark.
+        if (lineNumber == 1 && raw.startsWith("\xEF\xBB\xBF"))
+            raw.remove(0, 3);
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int result = execute(line);
+        if (result != 0) {
+            log(3, tr("Script dừng ở dòng %1").arg(lineNumber));
+            return result;
+        }
+    }
+    return 0;
+}

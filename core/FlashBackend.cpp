@@ -1,0 +1,6 @@
+#include "FlashBackend.h"
+
+void FlashBackend::setTrace(bool on)
+{
+    traceEnabled = on;
+}

@@ -1,0 +1,142 @@
+#include "MemoryImage.h"
+
+#include "Util.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr quint64 kAddressSpace = Q_UINT64_C(0x100000000);
+
+quint64 segmentEnd(QMap<quint32, QByteArray>::const_iterator it)
+{
+    return quint64(it.key()) + quint64(it.value().size());
+}
+
+} // namespace
+
+void MemoryImage::clear()
+{
+    segments.clear();
+    entry.reset();
+}
+
+quint32 MemoryImage::minAddress() const
+{
+    return segments.isEmpty() ? 0 : segments.firstKey();
+}
+
+quint64 MemoryImage::endAddress() const
+{
+    return segments.isEmpty() ? 0 : segmentEnd(std::prev(segments.cend()));
+}
+
+qint64 MemoryImage::totalBytes() const
+{
+    qint64 total = 0;
+    for (const QByteArray &bytes : segments)
+        total += bytes.size();
+    return total;
+}
+
+QString MemoryImage::summary() const
+{
+    if (segments.isEmpty())
+        return tr("(ảnh rỗng)");
+    QString text = tr("%1 segment, %2 byte, vùng %3..%4")
+                       .arg(QString::number(segments.size()), QString::number(totalBytes()),
+                            util::hex32(minAddress()), util::hex32(endAddress() - 1));
+    if (entry)
+        text += QStringLiteral(", entry %1").arg(util::hex32(*entry));
+    return text;
+}
+
+bool MemoryImage::addData(quint32 address, const QByteArray &data, QString *err)
+{
+    if (data.isEmpty())
+        return true;
+    const quint64 end = quint64(address) + quint64(data.size());
+    auto fail = [err](const QString &message) {
+        if (err)
+            *err = message;
+        return false;
+    };
+    if (end > kAddressSpace)
+        return fail(tr("Dữ liệu vượt quá không gian địa chỉ 32-bit tại %1").arg(util::hex32(address)));
+
+    auto next = segments.upperBound(address);
+    if (next != segments.begin()) {
+        auto prev = std::prev(next);
+        const quint64 prevEnd = segmentEnd(prev);
+        if (address < prevEnd)
+            return fail(tr("Dữ liệu chồng lấn tại %1 (đã có segment %2..%3)")
+                            .arg(util::hex32(address), util::hex32(prev.key()), util::hex32(prevEnd - 1)));
+        if (address == prevEnd) {
+            if (next != segments.end() && next.key() < end)
+                return fail(tr("Dữ liệu chồng lấn tại %1").arg(util::hex32(next.key())));
+            prev.value().append(data);
+            if (next != segments.end() && next.key() == end) {
+                prev.value().append(next.value());
+                segments.erase(next);
+            }
+            return true;
+        }
+    }
+    if (next == segments.end() || next.key() > end) {
+        segments.insert(address, data);
+        return true;
+    }
+    if (next.key() == end) {
+        QByteArray merged;
+        merged.reserve(data.size() + next.value().size());
+        merged.append(data).append(next.value());
+        segments.erase(next);
+        segments.insert(address, merged);
+        return true;
+    }
+    return fail(tr("Dữ liệu chồng lấn tại %1").arg(util::hex32(next.key())));
+}
+
+QList<MemoryImage::Block> MemoryImage::toBlocks(quint32 blockSize, quint32 align) const
+{
+    QList<Block> blocks;
+    if (blockSize == 0 || align == 0 || blockSize % align != 0)
+        return blocks;
+
+    struct Piece {
+        quint64 address;
+        const char *bytes;
+        quint64 length;
+    };
+    QMap<quint64, QList<Piece>> windows;
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
+        const quint64 segEnd = segmentEnd(it);
+        const char *bytes = it.value().constData();
+        quint64 at = it.key();
+        while (at < segEnd) {
+            const quint64 base = at - at % blockSize;
+            const quint64 pieceEnd = qMin(segEnd, base + blockSize);
+            windows[base].append(Piece{at, bytes + (at - it.key()), pieceEnd - at});
+            at = pieceEnd;
+        }
+    }
+
+    blocks.reserve(windows.size());
+    for (auto w = windows.cbegin(); w != windows.cend(); ++w) {
+        const QList<Piece> &pieces = w.value();
+        const quint64 start = pieces.first().address - pieces.first().address % align;
+        const quint64 lastEnd = pieces.last().address + pieces.last().length;
+        const quint64 end = qMin((lastEnd + align - 1) / align * align, w.key() + blockSize);
+        Block block;
+        block.address = quint32(start);
+        block.data = QByteArray(qsizetype(end - start), char(0xFF));
+        block.mask = QByteArray(qsizetype(end - start), char(0));
+        for (const Piece &p : pieces) {
+            const qsizetype offset = qsizetype(p.address - start);
+            memcpy(block.data.data() + offset, p.bytes, size_t(p.length));
+            memset(block.mask.data() + offset, 1, size_t(p.length));
+        }
+        blocks.append(std::move(block));
+    }
+    return blocks;
+}
