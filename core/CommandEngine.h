@@ -49,6 +49,10 @@ public:
     std::atomic<bool> shutdownFlag{false};
     void requestShutdown();
 
+    // Installs a back-end: the old one is disconnected and deleted, the new
+    // one gets the cancel flag, both callbacks and the trace switch.
+    void attach(std::unique_ptr<FlashBackend> backend);
+
     const QList<Command> &registry() const { return commands; }
 
 signals:
@@ -67,7 +71,6 @@ private:
     int notBuilt(const QString &name);
 
     // Back-end attachment, shared by every form of "connect".
-    void attach(std::unique_ptr<FlashBackend> backend);
     FlashBackend *backend();
     void emitConnection();
     int sessionError(int code);
