@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="vi">
 <context>
+    <name>ChipDb</name>
+    <message>
+        <source>STM32 (PID chưa có trong bảng)</source>
+        <translation>STM32 (PID not in the table)</translation>
+    </message>
+</context>
+<context>
     <name>CommandEngine</name>
     <message>
         <source>Thiếu dấu &quot; đóng</source>
@@ -86,6 +93,40 @@
     <message>
         <source>Dữ liệu chồng lấn tại %1</source>
         <translation>Overlapping data at %1</translation>
+    </message>
+</context>
+<context>
+    <name>QtSerialTransport</name>
+    <message>
+        <source>Không đặt được parity cho %1: %2</source>
+        <translation>Cannot set parity on %1: %2</translation>
+    </message>
+    <message>
+        <source>Cổng chưa mở</source>
+        <translation>Port not open</translation>
+    </message>
+    <message>
+        <source>Timeout khi ghi ra cổng: %1</source>
+        <translation>Timeout while writing to the port: %1</translation>
+    </message>
+    <message>
+        <source>Mất kết nối cổng (thiết bị bị rút?)</source>
+        <translation>Lost the port connection (device unplugged?)</translation>
+    </message>
+    <message>
+        <source>Timeout: nhận %1/%2 byte sau %3 ms</source>
+        <translation>Timeout: received %1/%2 bytes after %3 ms</translation>
+    </message>
+</context>
+<context>
+    <name>ResetSequence</name>
+    <message>
+        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
+        <translation>Invalid wait step: &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
     </message>
 </context>
 </TS>

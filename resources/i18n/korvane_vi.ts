@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="vi" sourcelanguage="vi">
 <context>
+    <name>ChipDb</name>
+    <message>
+        <source>STM32 (PID chưa có trong bảng)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CommandEngine</name>
     <message>
         <source>Thiếu dấu &quot; đóng</source>
@@ -84,6 +91,40 @@
     </message>
     <message>
         <source>Dữ liệu chồng lấn tại %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QtSerialTransport</name>
+    <message>
+        <source>Không đặt được parity cho %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng chưa mở</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout khi ghi ra cổng: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mất kết nối cổng (thiết bị bị rút?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout: nhận %1/%2 byte sau %3 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResetSequence</name>
+    <message>
+        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
