@@ -129,4 +129,11 @@
         <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
     </message>
 </context>
+<context>
+    <name>UartSession</name>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+</context>
 </TS>

@@ -128,4 +128,11 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>UartSession</name>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
