@@ -59,6 +59,50 @@
         <source>Đã hủy</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã đóng cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc từ %1 trả về %2 byte thay vì %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;erase auto&apos; cần firmware đã load (hoặc dùng &apos;erase mass&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--erase phải là auto|mass|none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối chip (connect &lt;port&gt; [baud])</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NẠP THÀNH CÔNG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã đọc %1 byte từ %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
