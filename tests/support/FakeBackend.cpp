@@ -15,6 +15,8 @@ FakeBackend::~FakeBackend()
 {
     if (destroyed)
         ++*destroyed;
+    if (callsAtDestruction)
+        *callsAtDestruction = calls;
 }
 
 QByteArray FakeBackend::bytesAt(quint32 address, quint32 length)

@@ -36,8 +36,10 @@ public:
     // Runs at the start of every operation that is recorded, before the
     // fake decides its answer (set the cancel flag, log, report progress).
     std::function<void(FakeBackend &fake, const QString &operation)> onCall;
-    // Counts destructions, to prove that an engine deleted the fake.
+    // Counts destructions, to prove that an engine deleted the fake, and
+    // receives its calls when it goes.
     int *destroyed = nullptr;
+    QStringList *callsAtDestruction = nullptr;
 
     // --- what the fake saw: one entry a call, e.g. "erase mass -",
     // "eraseRange 0x08000000 16", "write 0x08000000 24", "read 0x20000000 16",
