@@ -52,6 +52,57 @@
         <source>Đã hủy</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File .hex đã chứa địa chỉ - bỏ qua địa chỉ %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File .bin không có địa chỉ - dùng mặc định %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng &apos;load &lt;file&gt;&apos; trước</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã load %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File %1 rỗng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 -&gt; %2 (%3 byte)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Intel HEX: %1 dòng, %2 record dữ liệu, %3 record 04 (ext linear), %4 record 02 (ext segment)%5
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, có record 05</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+  Cảnh báo: SP không nằm trong SRAM - đầu file có thể không phải vector table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+  Cảnh báo: Reset_Handler không có bit Thumb</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -61,6 +112,77 @@
     </message>
     <message>
         <source>Đã hủy bởi người dùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IntelHex</name>
+    <message>
+        <source>File .bin không chứa địa chỉ - cần chỉ định địa chỉ nạp (vd 0x08000000)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File %1 rỗng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dòng %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>có dữ liệu sau record EOF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>thiếu dấu &apos;:&apos; ở đầu dòng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ký tự không phải hex hoặc số ký tự lẻ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record quá ngắn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>độ dài khai báo %1 nhưng thực tế %2 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sai checksum (file: %1, đúng phải là: %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record 02 phải có 2 byte dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record 03 phải có 4 byte dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record 04 phải có 2 byte dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record 05 phải có 4 byte dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>loại record không hỗ trợ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thiếu record EOF (:00000001FF) - file có thể bị cắt cụt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File HEX không chứa record dữ liệu nào</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
