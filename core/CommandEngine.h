@@ -55,6 +55,10 @@ public:
 
     const QList<Command> &registry() const { return commands; }
 
+    // The image "write", "verify" and "flash" work on: the file the
+    // arguments name, else the loaded image. Public for tests.
+    int imageFromArgs(const Args &args, MemoryImage &out);
+
 signals:
     void logMessage(int level, const QString &text);
     void progressChanged(qint64 done, qint64 total, const QString &stage);
@@ -78,7 +82,6 @@ private:
 
     // Image loading, shared by the image and device commands.
     bool loadImage(const QString &path, const QString &addrText, MemoryImage &image, QString *err);
-    int imageFromArgs(const Args &args, MemoryImage &out);
 
     int cmdHelp(const Args &args);
     int cmdSleep(const Args &args);

@@ -5,134 +5,256 @@
     <name>ChipDb</name>
     <message>
         <source>STM32 (PID chưa có trong bảng)</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>CommandEngine</name>
     <message>
-        <source>Thiếu dấu &quot; đóng</source>
-        <translation type="unfinished"></translation>
+        <source>Thiếu dấu " đóng</source>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source>Lệnh không tồn tại: &apos;%1&apos;. Gõ &apos;help&apos; để xem danh sách.</source>
-        <translation type="unfinished"></translation>
+        <source>Lệnh không tồn tại: '%1'. Gõ 'help' để xem danh sách.</source>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Thiếu giá trị cho --%1. Cú pháp: %2</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Cú pháp: %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Lệnh %1 chưa có trong bản dựng này</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi &apos;;&apos;, path có dấu cách: &quot;...&quot;):
+        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi ';', path có dấu cách: "..."):
 </source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Ctrl+C trong console để hủy thao tác đang chạy.</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source>Không có lệnh &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <source>Không có lệnh '%1'</source>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Script lồng nhau quá sâu</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Không mở được script %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Script dừng ở dòng %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Đã hủy</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
+    </message>
+<message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File .hex đã chứa địa chỉ - bỏ qua địa chỉ %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File .bin không có địa chỉ - dùng mặc định %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng 'load &lt;file&gt;' trước</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Đã load %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File %1 rỗng</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>%1 -&gt; %2 (%3 byte)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Intel HEX: %1 dòng, %2 record dữ liệu, %3 record 04 (ext linear), %4 record 02 (ext segment)%5
+</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>, có record 05</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>
+  Cảnh báo: SP không nằm trong SRAM - đầu file có thể không phải vector table</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>
+  Cảnh báo: Reset_Handler không có bit Thumb</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>FlashBackend</name>
     <message>
         <source>Chưa kết nối chip (dùng lệnh: connect &lt;port&gt; [baud] hoặc connect stlink)</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Đã hủy bởi người dùng</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>IntelHex</name>
+    <message>
+        <source>File .bin không chứa địa chỉ - cần chỉ định địa chỉ nạp (vd 0x08000000)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File %1 rỗng</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Dòng %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>có dữ liệu sau record EOF</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>thiếu dấu ':' ở đầu dòng</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>ký tự không phải hex hoặc số ký tự lẻ</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>record quá ngắn</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>độ dài khai báo %1 nhưng thực tế %2 byte</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>sai checksum (file: %1, đúng phải là: %2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>record 02 phải có 2 byte dữ liệu</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>record 03 phải có 4 byte dữ liệu</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>record 04 phải có 2 byte dữ liệu</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>record 05 phải có 4 byte dữ liệu</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>loại record không hỗ trợ: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Thiếu record EOF (:00000001FF) - file có thể bị cắt cụt</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File HEX không chứa record dữ liệu nào</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>MemoryImage</name>
     <message>
         <source>(ảnh rỗng)</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>%1 segment, %2 byte, vùng %3..%4</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Dữ liệu vượt quá không gian địa chỉ 32-bit tại %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Dữ liệu chồng lấn tại %1 (đã có segment %2..%3)</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Dữ liệu chồng lấn tại %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>QtSerialTransport</name>
     <message>
         <source>Không đặt được parity cho %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Cổng chưa mở</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Timeout khi ghi ra cổng: %1</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Mất kết nối cổng (thiết bị bị rút?)</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
     <message>
         <source>Timeout: nhận %1/%2 byte sau %3 ms</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>ResetSequence</name>
     <message>
-        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <source>Bước chờ không hợp lệ: '%1'</source>
+        <translation type="unfinished" />
     </message>
     <message>
-        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
-        <translation type="unfinished"></translation>
+        <source>Bước không hợp lệ: '%1' (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>UartSession</name>
     <message>
         <source>Chưa kết nối</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished" />
     </message>
 </context>
 </TS>
