@@ -114,6 +114,50 @@
         <translation>
   Warning: Reset_Handler has no Thumb bit</translation>
     </message>
+<message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>Đã đóng cổng</source>
+        <translation>Port closed</translation>
+    </message>
+    <message>
+        <source>Đọc từ %1 trả về %2 byte thay vì %3</source>
+        <translation>Reading from %1 returned %2 bytes instead of %3</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>'erase auto' cần firmware đã load (hoặc dùng 'erase mass')</source>
+        <translation>'erase auto' needs a loaded firmware (or use 'erase mass')</translation>
+    </message>
+    <message>
+        <source>--erase phải là auto|mass|none</source>
+        <translation>--erase must be auto|mass|none</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối chip (connect &lt;port&gt; [baud])</source>
+        <translation>Chip not connected (connect &lt;port&gt; [baud])</translation>
+    </message>
+    <message>
+        <source>NẠP THÀNH CÔNG</source>
+        <translation>FLASHING SUCCEEDED</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation>Saved %1 bytes to %2</translation>
+    </message>
+    <message>
+        <source>Đã đọc %1 byte từ %2</source>
+        <translation>Read %1 bytes from %2</translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>

@@ -110,6 +110,50 @@
   Cảnh báo: Reset_Handler không có bit Thumb</source>
         <translation type="unfinished" />
     </message>
+<message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Đã đóng cổng</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Đọc từ %1 trả về %2 byte thay vì %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>'erase auto' cần firmware đã load (hoặc dùng 'erase mass')</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>--erase phải là auto|mass|none</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Chưa kết nối chip (connect &lt;port&gt; [baud])</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>NẠP THÀNH CÔNG</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Đã đọc %1 byte từ %2</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
