@@ -299,6 +299,89 @@
     </message>
 </context>
 <context>
+    <name>Stm32Bootloader</name>
+    <message>
+        <source>Không nhận được ACK%1: %2</source>
+        <translation>No ACK received%1: %2</translation>
+    </message>
+    <message>
+        <source>Bootloader trả NACK%1</source>
+        <translation>Bootloader answered NACK%1</translation>
+    </message>
+    <message>
+        <source>Byte lạ 0x%1 thay vì ACK%2</source>
+        <translation>Unexpected byte 0x%1 instead of ACK%2</translation>
+    </message>
+    <message>
+        <source>Không đồng bộ được với bootloader (không phản hồi 0x7F). Kiểm tra BOOT0=1, đã reset chip, TX/RX không bị đảo, đúng cổng.</source>
+        <translation>Cannot synchronize with the bootloader (no reply to 0x7F). Check BOOT0=1, that the chip was reset, TX/RX are not swapped, and the port is correct.</translation>
+    </message>
+    <message>
+        <source>Get: không nhận được số byte</source>
+        <translation>Get: byte count not received</translation>
+    </message>
+    <message>
+        <source>Get: thiếu dữ liệu</source>
+        <translation>Get: missing data</translation>
+    </message>
+    <message>
+        <source>Get ID: không nhận được số byte</source>
+        <translation>Get ID: byte count not received</translation>
+    </message>
+    <message>
+        <source>Get ID: dữ liệu không hợp lệ</source>
+        <translation>Get ID: invalid data</translation>
+    </message>
+    <message>
+        <source>Read Memory: độ dài phải 1..256</source>
+        <translation>Read Memory: length must be 1..256</translation>
+    </message>
+    <message>
+        <source>Read Memory bị từ chối - chip có thể đang bật Readout Protection (RDP)</source>
+        <translation>Read Memory rejected - the chip may have Readout Protection (RDP) enabled</translation>
+    </message>
+    <message>
+        <source>Read Memory: địa chỉ %1 bị từ chối</source>
+        <translation>Read Memory: address %1 rejected</translation>
+    </message>
+    <message>
+        <source>Read Memory: nhận %1/%2 byte tại %3</source>
+        <translation>Read Memory: received %1/%2 bytes at %3</translation>
+    </message>
+    <message>
+        <source>Write Memory: dữ liệu phải 4..256 byte và chia hết cho 4</source>
+        <translation>Write Memory: data must be 4..256 bytes and a multiple of 4</translation>
+    </message>
+    <message>
+        <source>Write Memory bị từ chối - chip có thể đang bật RDP</source>
+        <translation>Write Memory rejected - the chip may have RDP enabled</translation>
+    </message>
+    <message>
+        <source>Write Memory: địa chỉ %1 bị từ chối</source>
+        <translation>Write Memory: address %1 rejected</translation>
+    </message>
+    <message>
+        <source>Ghi thất bại tại %1: %2</source>
+        <translation>Write failed at %1: %2</translation>
+    </message>
+    <message>
+        <source>Extended Erase (0x44): tối đa %1 page mỗi lệnh</source>
+        <translation>Extended Erase (0x44): at most %1 pages per command</translation>
+    </message>
+    <message>
+        <source>Extended Erase (0x44) chỉ hỗ trợ page 0..65535; page %1 vượt giới hạn</source>
+        <translation>Extended Erase (0x44) only supports pages 0..65535; page %1 is out of range</translation>
+    </message>
+    <message>
+        <source>Erase (0x43): tối đa 255 page mỗi lệnh</source>
+        <translation>Erase (0x43): at most 255 pages per command</translation>
+    </message>
+    <message>
+        <source>Erase (0x43) chỉ hỗ trợ page 0..255; page %1 vượt giới hạn</source>
+        <translation>Erase (0x43) only supports pages 0..255; page %1 is out of range</translation>
+    </message>
+</context>
+<context>
     <name>UartSession</name>
     <message>
         <source>Chưa kết nối</source>

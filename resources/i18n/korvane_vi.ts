@@ -295,6 +295,89 @@
     </message>
 </context>
 <context>
+    <name>Stm32Bootloader</name>
+    <message>
+        <source>Không nhận được ACK%1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Bootloader trả NACK%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Byte lạ 0x%1 thay vì ACK%2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Không đồng bộ được với bootloader (không phản hồi 0x7F). Kiểm tra BOOT0=1, đã reset chip, TX/RX không bị đảo, đúng cổng.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Get: không nhận được số byte</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Get: thiếu dữ liệu</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Get ID: không nhận được số byte</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Get ID: dữ liệu không hợp lệ</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Read Memory: độ dài phải 1..256</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Read Memory bị từ chối - chip có thể đang bật Readout Protection (RDP)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Read Memory: địa chỉ %1 bị từ chối</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Read Memory: nhận %1/%2 byte tại %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Write Memory: dữ liệu phải 4..256 byte và chia hết cho 4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Write Memory bị từ chối - chip có thể đang bật RDP</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Write Memory: địa chỉ %1 bị từ chối</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Ghi thất bại tại %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Extended Erase (0x44): tối đa %1 page mỗi lệnh</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Extended Erase (0x44) chỉ hỗ trợ page 0..65535; page %1 vượt giới hạn</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Erase (0x43): tối đa 255 page mỗi lệnh</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Erase (0x43) chỉ hỗ trợ page 0..255; page %1 vượt giới hạn</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>UartSession</name>
     <message>
         <source>Chưa kết nối</source>
