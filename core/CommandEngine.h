@@ -62,6 +62,10 @@ public:
 
     const QList<Command> &registry() const { return commands; }
 
+    // The image "write", "verify" and "flash" work on: the file the
+    // arguments name, else the loaded image. Public for tests.
+    int imageFromArgs(const Args &args, MemoryImage &out);
+
     // Where UART back-ends get their serial transport; empty: a real port.
     // Tests and benchmarks put a simulated chip behind it.
     std::function<std::unique_ptr<ISerialTransport>()> uartTransportFactory;
@@ -92,7 +96,6 @@ private:
 
     // Image loading, shared by the image and device commands.
     bool loadImage(const QString &path, const QString &addrText, MemoryImage &image, QString *err);
-    int imageFromArgs(const Args &args, MemoryImage &out);
 
     int cmdHelp(const Args &args);
     int cmdSleep(const Args &args);

@@ -19,6 +19,7 @@ public:
     std::function<QByteArray(const QByteArray &written)> device;
     QList<QByteArray> replies;
     QList<QByteArray> writes;
+    QList<int> readTimeouts;
     QStringList events; // "DTR=1", "RTS=0", "clear", "open", "close"
     QByteArray pending;
     bool opened = true;
@@ -63,6 +64,7 @@ public:
     }
     QByteArray read(int count, int timeoutMs) override
     {
+        readTimeouts.append(timeoutMs);
         const QByteArray got = pending.left(count);
         pending.remove(0, got.size());
         if (got.size() < count)
