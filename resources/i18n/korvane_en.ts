@@ -88,4 +88,30 @@
         <translation>Overlapping data at %1</translation>
     </message>
 </context>
+<context>
+    <name>PortEnumerator</name>
+    <message>
+        <source>Cổng nối tiếp</source>
+        <translation>Serial port</translation>
+    </message>
+</context>
+<context>
+    <name>StLinkSession</name>
+    <message>
+        <source>Không chạy được %1: %2</source>
+        <translation>Cannot run %1: %2</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy %1. Cài STM32CubeProgrammer (miễn phí), hoặc chỉ đường dẫn bằng --programmer &lt;path&gt; / biến môi trường STM32_PROGRAMMER_CLI.</source>
+        <translation>%1 not found. Install STM32CubeProgrammer (free), or give its path with --programmer &lt;path&gt; / the STM32_PROGRAMMER_CLI environment variable.</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI bị dừng đột ngột</source>
+        <translation>STM32_Programmer_CLI stopped unexpectedly</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation>STM32_Programmer_CLI exited with code %1</translation>
+    </message>
+</context>
 </TS>
