@@ -53,6 +53,20 @@
         <source>Đã hủy</source>
         <translation>Cancelled</translation>
     </message>
+    <message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation>No serial ports found</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation>No ST-LINK found</translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation>Connected ST-LINK probes:
+</translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>

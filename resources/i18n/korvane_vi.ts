@@ -52,6 +52,19 @@
         <source>Đã hủy</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
