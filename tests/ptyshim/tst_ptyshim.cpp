@@ -51,6 +51,7 @@ private slots:
     void exitSequenceRunsTheApplication();
     void wrongParityIsNotHeard();
     void linesWithoutSimulator();
+    void delayedReplyOnThePty();
     void programTransportEndToEnd();
     void unplugMidWrite();
 
@@ -156,6 +157,26 @@ void TestPtyShim::linesWithoutSimulator()
              QSerialPort::DataTerminalReadySignal | QSerialPort::RequestToSendSignal);
     QVERIFY(port.setRequestToSend(false));
     QVERIFY(!(port.pinoutSignals() & QSerialPort::RequestToSendSignal));
+}
+
+void TestPtyShim::delayedReplyOnThePty()
+{
+    SimProcess sim({QStringLiteral("--lines-socket"), socket(), QStringLiteral("--fault"),
+                    QStringLiteral("delay,cmd=0x02,stage=1,ms=300")});
+    QVERIFY(sim.start());
+    qputenv(KORVANE_PTYSHIM_SOCKET_ENV, socket().toLocal8Bit());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.pty(), QSerialPort::EvenParity));
+    QCOMPARE(port.write(QByteArray(1, 0x7F)), 1);
+    QCOMPARE(readReply(port, 1, 2000), QByteArray(1, 0x79));
+
+    // The command ACK comes at once, the payload and final ACK 300 ms later.
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(port.write(QByteArray::fromHex("02FD")), 2);
+    QCOMPARE(readReply(port, 1, 2000), QByteArray(1, 0x79));
+    QCOMPARE(readReply(port, 4, 3000), QByteArray::fromHex("01041079"));
+    QVERIFY(t.elapsed() >= 300);
 }
 
 void TestPtyShim::programTransportEndToEnd()
