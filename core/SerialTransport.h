@@ -54,8 +54,13 @@ public:
 
     // "TX"/"RX" trace text: at most 64 hex pairs, then the count not shown.
     static QString traceBytes(const QByteArray &data);
+    // Blanks trimmed, the "\\.\" device prefix dropped, "com7" -> "COM7".
+    static QString cleanPortName(const QString &name);
 
 private:
+    void dropPort();
+
     std::unique_ptr<QSerialPort> serialPort;
     QString lastError;
+    QString openedName; // QSerialPort::portName() drops "/dev/" on Unix
 };

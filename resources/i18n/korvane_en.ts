@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="vi">
 <context>
+    <name>ChipDb</name>
+    <message>
+        <source>STM32 (PID chưa có trong bảng)</source>
+        <translation>STM32 (PID not in the table)</translation>
+    </message>
+</context>
+<context>
     <name>CommandEngine</name>
     <message>
         <source>Thiếu dấu &quot; đóng</source>
@@ -52,6 +59,20 @@
     <message>
         <source>Đã hủy</source>
         <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation>No serial ports found</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation>No ST-LINK found</translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation>Connected ST-LINK probes:
+</translation>
     </message>
     <message>
         <source>Địa chỉ không hợp lệ: %1</source>
@@ -106,6 +127,50 @@
   Cảnh báo: Reset_Handler không có bit Thumb</source>
         <translation>
   Warning: Reset_Handler has no Thumb bit</translation>
+    </message>
+    <message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>Đã đóng cổng</source>
+        <translation>Port closed</translation>
+    </message>
+    <message>
+        <source>Đọc từ %1 trả về %2 byte thay vì %3</source>
+        <translation>Reading from %1 returned %2 bytes instead of %3</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>&apos;erase auto&apos; cần firmware đã load (hoặc dùng &apos;erase mass&apos;)</source>
+        <translation>&apos;erase auto&apos; needs a loaded firmware (or use &apos;erase mass&apos;)</translation>
+    </message>
+    <message>
+        <source>--erase phải là auto|mass|none</source>
+        <translation>--erase must be auto|mass|none</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối chip (connect &lt;port&gt; [baud])</source>
+        <translation>Chip not connected (connect &lt;port&gt; [baud])</translation>
+    </message>
+    <message>
+        <source>NẠP THÀNH CÔNG</source>
+        <translation>FLASHING SUCCEEDED</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation>Saved %1 bytes to %2</translation>
+    </message>
+    <message>
+        <source>Đã đọc %1 byte từ %2</source>
+        <translation>Read %1 bytes from %2</translation>
     </message>
 </context>
 <context>
@@ -211,6 +276,156 @@
     <message>
         <source>Dữ liệu chồng lấn tại %1</source>
         <translation>Overlapping data at %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortEnumerator</name>
+    <message>
+        <source>Cổng nối tiếp</source>
+        <translation>Serial port</translation>
+    </message>
+</context>
+<context>
+    <name>QtSerialTransport</name>
+    <message>
+        <source>Không đặt được parity cho %1: %2</source>
+        <translation>Cannot set parity on %1: %2</translation>
+    </message>
+    <message>
+        <source>Cổng chưa mở</source>
+        <translation>Port not open</translation>
+    </message>
+    <message>
+        <source>Timeout khi ghi ra cổng: %1</source>
+        <translation>Timeout while writing to the port: %1</translation>
+    </message>
+    <message>
+        <source>Mất kết nối cổng (thiết bị bị rút?)</source>
+        <translation>Lost the port connection (device unplugged?)</translation>
+    </message>
+    <message>
+        <source>Timeout: nhận %1/%2 byte sau %3 ms</source>
+        <translation>Timeout: received %1/%2 bytes after %3 ms</translation>
+    </message>
+</context>
+<context>
+    <name>ResetSequence</name>
+    <message>
+        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
+        <translation>Invalid wait step: &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+    </message>
+</context>
+<context>
+    <name>StLinkSession</name>
+    <message>
+        <source>Không chạy được %1: %2</source>
+        <translation>Cannot run %1: %2</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy %1. Cài STM32CubeProgrammer (miễn phí), hoặc chỉ đường dẫn bằng --programmer &lt;path&gt; / biến môi trường STM32_PROGRAMMER_CLI.</source>
+        <translation>%1 not found. Install STM32CubeProgrammer (free), or give its path with --programmer &lt;path&gt; / the STM32_PROGRAMMER_CLI environment variable.</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI bị dừng đột ngột</source>
+        <translation>STM32_Programmer_CLI stopped unexpectedly</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation>STM32_Programmer_CLI exited with code %1</translation>
+    </message>
+</context>
+<context>
+    <name>Stm32Bootloader</name>
+    <message>
+        <source>Không nhận được ACK%1: %2</source>
+        <translation>No ACK received%1: %2</translation>
+    </message>
+    <message>
+        <source>Bootloader trả NACK%1</source>
+        <translation>Bootloader answered NACK%1</translation>
+    </message>
+    <message>
+        <source>Byte lạ 0x%1 thay vì ACK%2</source>
+        <translation>Unexpected byte 0x%1 instead of ACK%2</translation>
+    </message>
+    <message>
+        <source>Không đồng bộ được với bootloader (không phản hồi 0x7F). Kiểm tra BOOT0=1, đã reset chip, TX/RX không bị đảo, đúng cổng.</source>
+        <translation>Cannot synchronize with the bootloader (no reply to 0x7F). Check BOOT0=1, that the chip was reset, TX/RX are not swapped, and the port is correct.</translation>
+    </message>
+    <message>
+        <source>Get: không nhận được số byte</source>
+        <translation>Get: byte count not received</translation>
+    </message>
+    <message>
+        <source>Get: thiếu dữ liệu</source>
+        <translation>Get: missing data</translation>
+    </message>
+    <message>
+        <source>Get ID: không nhận được số byte</source>
+        <translation>Get ID: byte count not received</translation>
+    </message>
+    <message>
+        <source>Get ID: dữ liệu không hợp lệ</source>
+        <translation>Get ID: invalid data</translation>
+    </message>
+    <message>
+        <source>Read Memory: độ dài phải 1..256</source>
+        <translation>Read Memory: length must be 1..256</translation>
+    </message>
+    <message>
+        <source>Read Memory bị từ chối - chip có thể đang bật Readout Protection (RDP)</source>
+        <translation>Read Memory rejected - the chip may have Readout Protection (RDP) enabled</translation>
+    </message>
+    <message>
+        <source>Read Memory: địa chỉ %1 bị từ chối</source>
+        <translation>Read Memory: address %1 rejected</translation>
+    </message>
+    <message>
+        <source>Read Memory: nhận %1/%2 byte tại %3</source>
+        <translation>Read Memory: received %1/%2 bytes at %3</translation>
+    </message>
+    <message>
+        <source>Write Memory: dữ liệu phải 4..256 byte và chia hết cho 4</source>
+        <translation>Write Memory: data must be 4..256 bytes and a multiple of 4</translation>
+    </message>
+    <message>
+        <source>Write Memory bị từ chối - chip có thể đang bật RDP</source>
+        <translation>Write Memory rejected - the chip may have RDP enabled</translation>
+    </message>
+    <message>
+        <source>Write Memory: địa chỉ %1 bị từ chối</source>
+        <translation>Write Memory: address %1 rejected</translation>
+    </message>
+    <message>
+        <source>Ghi thất bại tại %1: %2</source>
+        <translation>Write failed at %1: %2</translation>
+    </message>
+    <message>
+        <source>Extended Erase (0x44): tối đa %1 page mỗi lệnh</source>
+        <translation>Extended Erase (0x44): at most %1 pages per command</translation>
+    </message>
+    <message>
+        <source>Extended Erase (0x44) chỉ hỗ trợ page 0..65535; page %1 vượt giới hạn</source>
+        <translation>Extended Erase (0x44) only supports pages 0..65535; page %1 is out of range</translation>
+    </message>
+    <message>
+        <source>Erase (0x43): tối đa 255 page mỗi lệnh</source>
+        <translation>Erase (0x43): at most 255 pages per command</translation>
+    </message>
+    <message>
+        <source>Erase (0x43) chỉ hỗ trợ page 0..255; page %1 vượt giới hạn</source>
+        <translation>Erase (0x43) only supports pages 0..255; page %1 is out of range</translation>
+    </message>
+</context>
+<context>
+    <name>UartSession</name>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="vi" sourcelanguage="vi">
 <context>
+    <name>ChipDb</name>
+    <message>
+        <source>STM32 (PID chưa có trong bảng)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CommandEngine</name>
     <message>
         <source>Thiếu dấu &quot; đóng</source>
@@ -53,6 +60,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Địa chỉ không hợp lệ: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -101,6 +121,50 @@
     <message>
         <source>
   Cảnh báo: Reset_Handler không có bit Thumb</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã đóng cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc từ %1 trả về %2 byte thay vì %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;erase auto&apos; cần firmware đã load (hoặc dùng &apos;erase mass&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--erase phải là auto|mass|none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối chip (connect &lt;port&gt; [baud])</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NẠP THÀNH CÔNG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã đọc %1 byte từ %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -206,6 +270,156 @@
     </message>
     <message>
         <source>Dữ liệu chồng lấn tại %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PortEnumerator</name>
+    <message>
+        <source>Cổng nối tiếp</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QtSerialTransport</name>
+    <message>
+        <source>Không đặt được parity cho %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng chưa mở</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout khi ghi ra cổng: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mất kết nối cổng (thiết bị bị rút?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Timeout: nhận %1/%2 byte sau %3 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResetSequence</name>
+    <message>
+        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StLinkSession</name>
+    <message>
+        <source>Không chạy được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy %1. Cài STM32CubeProgrammer (miễn phí), hoặc chỉ đường dẫn bằng --programmer &lt;path&gt; / biến môi trường STM32_PROGRAMMER_CLI.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI bị dừng đột ngột</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Stm32Bootloader</name>
+    <message>
+        <source>Không nhận được ACK%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bootloader trả NACK%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Byte lạ 0x%1 thay vì ACK%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đồng bộ được với bootloader (không phản hồi 0x7F). Kiểm tra BOOT0=1, đã reset chip, TX/RX không bị đảo, đúng cổng.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get: không nhận được số byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get: thiếu dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get ID: không nhận được số byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get ID: dữ liệu không hợp lệ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Memory: độ dài phải 1..256</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Memory bị từ chối - chip có thể đang bật Readout Protection (RDP)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Memory: địa chỉ %1 bị từ chối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Memory: nhận %1/%2 byte tại %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write Memory: dữ liệu phải 4..256 byte và chia hết cho 4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write Memory bị từ chối - chip có thể đang bật RDP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write Memory: địa chỉ %1 bị từ chối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi thất bại tại %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extended Erase (0x44): tối đa %1 page mỗi lệnh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extended Erase (0x44) chỉ hỗ trợ page 0..65535; page %1 vượt giới hạn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase (0x43): tối đa 255 page mỗi lệnh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase (0x43) chỉ hỗ trợ page 0..255; page %1 vượt giới hạn</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UartSession</name>
+    <message>
+        <source>Chưa kết nối</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
