@@ -61,6 +61,20 @@
         <translation>Cancelled</translation>
     </message>
     <message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation>No serial ports found</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation>No ST-LINK found</translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation>Connected ST-LINK probes:
+</translation>
+    </message>
+    <message>
         <source>Địa chỉ không hợp lệ: %1</source>
         <translation>Invalid address: %1</translation>
     </message>
@@ -265,6 +279,13 @@
     </message>
 </context>
 <context>
+    <name>PortEnumerator</name>
+    <message>
+        <source>Cổng nối tiếp</source>
+        <translation>Serial port</translation>
+    </message>
+</context>
+<context>
     <name>QtSerialTransport</name>
     <message>
         <source>Không đặt được parity cho %1: %2</source>
@@ -296,6 +317,25 @@
     <message>
         <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
         <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+    </message>
+</context>
+<context>
+    <name>StLinkSession</name>
+    <message>
+        <source>Không chạy được %1: %2</source>
+        <translation>Cannot run %1: %2</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy %1. Cài STM32CubeProgrammer (miễn phí), hoặc chỉ đường dẫn bằng --programmer &lt;path&gt; / biến môi trường STM32_PROGRAMMER_CLI.</source>
+        <translation>%1 not found. Install STM32CubeProgrammer (free), or give its path with --programmer &lt;path&gt; / the STM32_PROGRAMMER_CLI environment variable.</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI bị dừng đột ngột</source>
+        <translation>STM32_Programmer_CLI stopped unexpectedly</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation>STM32_Programmer_CLI exited with code %1</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Địa chỉ không hợp lệ: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -261,6 +274,13 @@
     </message>
 </context>
 <context>
+    <name>PortEnumerator</name>
+    <message>
+        <source>Cổng nối tiếp</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QtSerialTransport</name>
     <message>
         <source>Không đặt được parity cho %1: %2</source>
@@ -291,6 +311,25 @@
     </message>
     <message>
         <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StLinkSession</name>
+    <message>
+        <source>Không chạy được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy %1. Cài STM32CubeProgrammer (miễn phí), hoặc chỉ đường dẫn bằng --programmer &lt;path&gt; / biến môi trường STM32_PROGRAMMER_CLI.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI bị dừng đột ngột</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI thoát với mã %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
