@@ -19,8 +19,15 @@ CommandEngine::CommandEngine(QObject *parent)
     registerCommands();
 }
 
-// The back-end's own destructor closes its link.
-CommandEngine::~CommandEngine() = default;
+// The back-end's own destructor closes its link; it must not reach the
+// signals of an engine that is being torn down.
+CommandEngine::~CommandEngine()
+{
+    if (activeBackend) {
+        activeBackend->logCallback = nullptr;
+        activeBackend->progressCallback = nullptr;
+    }
+}
 
 QList<QStringList> CommandEngine::tokenize(const QString &line, QString *err)
 {
@@ -90,8 +97,23 @@ int CommandEngine::runOne(const QStringList &tokens)
     }
 
     Args args;
-    for (qsizetype i = 1; i < tokens.size(); ++i) {
-        const QString &word = tokens.at(i);
+    QString missing;
+    if (!parseArgs(tokens.mid(1), command->valueOptions, args, &missing)) {
+        log(3, tr("Thiếu giá trị cho --%1. Cú pháp: %2").arg(missing, command->synopsis));
+        return 1;
+    }
+
+    const int result = command->handler(args);
+    if (result == 1)
+        log(2, tr("Cú pháp: %1").arg(command->synopsis));
+    return result;
+}
+
+bool CommandEngine::parseArgs(const QStringList &words, const QStringList &valueOptions, Args &args,
+                              QString *missingOption)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &word = words.at(i);
         if (!word.startsWith(QLatin1String("--")) || word.size() <= 2) {
             args.positional.append(word);
             continue;
@@ -103,21 +125,18 @@ int CommandEngine::runOne(const QStringList &tokens)
             continue;
         }
         const QString option = body.toLower();
-        if (!command->valueOptions.contains(option)) {
+        if (!valueOptions.contains(option)) {
             args.options.insert(option, QString());
             continue;
         }
-        if (i + 1 >= tokens.size()) {
-            log(3, tr("Thiếu giá trị cho --%1. Cú pháp: %2").arg(option, command->synopsis));
-            return 1;
+        if (i + 1 >= words.size()) {
+            if (missingOption)
+                *missingOption = option;
+            return false;
         }
-        args.options.insert(option, tokens.at(++i));
+        args.options.insert(option, words.at(++i));
     }
-
-    const int result = command->handler(args);
-    if (result == 1)
-        log(2, tr("Cú pháp: %1").arg(command->synopsis));
-    return result;
+    return true;
 }
 
 int CommandEngine::execute(const QString &line)

@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+class ISerialTransport;
+class UartSession;
+
 // Runs lines of the command language on the thread it lives on and reports
 // everything through its eight signals. The front end posts lines with a
 // queued call of execute and may set the cancel flag from any thread.
@@ -41,6 +44,10 @@ public:
 
     static QList<QStringList> tokenize(const QString &line, QString *err);
     int runOne(const QStringList &tokens);
+    // The words after a command name as positional words and options; false
+    // when a value option is the last word (its name goes to missingOption).
+    static bool parseArgs(const QStringList &words, const QStringList &valueOptions, Args &args,
+                          QString *missingOption);
 
     // Set from the front end's thread to cancel the running operation.
     std::atomic<bool> cancelFlag{false};
@@ -54,6 +61,14 @@ public:
     void attach(std::unique_ptr<FlashBackend> backend);
 
     const QList<Command> &registry() const { return commands; }
+
+    // The image "write", "verify" and "flash" work on: the file the
+    // arguments name, else the loaded image. Public for tests.
+    int imageFromArgs(const Args &args, MemoryImage &out);
+
+    // Where UART back-ends get their serial transport; empty: a real port.
+    // Tests and benchmarks put a simulated chip behind it.
+    std::function<std::unique_ptr<ISerialTransport>()> uartTransportFactory;
 
 signals:
     void logMessage(int level, const QString &text);
@@ -69,16 +84,18 @@ private:
     void registerCommands();
     void log(int level, const QString &text) { emit logMessage(level, text); }
     int notBuilt(const QString &name);
+    // read() that also fails when the back-end hands back a different amount.
+    int checkedRead(quint32 address, quint32 length, QByteArray &data);
 
     // Back-end attachment, shared by every form of "connect".
     FlashBackend *backend();
+    std::unique_ptr<UartSession> newUartSession() const;
     void emitConnection();
     int sessionError(int code);
     static bool isStLinkName(const QString &word);
 
     // Image loading, shared by the image and device commands.
     bool loadImage(const QString &path, const QString &addrText, MemoryImage &image, QString *err);
-    int imageFromArgs(const Args &args, MemoryImage &out);
 
     int cmdHelp(const Args &args);
     int cmdSleep(const Args &args);

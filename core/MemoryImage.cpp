@@ -51,6 +51,15 @@ QString MemoryImage::summary() const
     return text;
 }
 
+bool MemoryImage::fitsAddressSpace(quint32 address, quint64 size, QString *err)
+{
+    if (size <= kAddressSpace - address)
+        return true;
+    if (err)
+        *err = tr("Dữ liệu vượt quá không gian địa chỉ 32-bit tại %1").arg(util::hex32(address));
+    return false;
+}
+
 bool MemoryImage::addData(quint32 address, const QByteArray &data, QString *err)
 {
     if (data.isEmpty())
@@ -61,8 +70,8 @@ bool MemoryImage::addData(quint32 address, const QByteArray &data, QString *err)
             *err = message;
         return false;
     };
-    if (end > kAddressSpace)
-        return fail(tr("Dữ liệu vượt quá không gian địa chỉ 32-bit tại %1").arg(util::hex32(address)));
+    if (!fitsAddressSpace(address, quint64(data.size()), err))
+        return false;
 
     auto next = segments.upperBound(address);
     if (next != segments.begin()) {
@@ -100,8 +109,13 @@ bool MemoryImage::addData(quint32 address, const QByteArray &data, QString *err)
 QList<MemoryImage::Block> MemoryImage::toBlocks(quint32 blockSize, quint32 align) const
 {
     QList<Block> blocks;
-    if (blockSize == 0 || align == 0 || blockSize % align != 0)
+    // A zero size would never advance; an alignment that does not divide the
+    // size would let blocks cross their window.
+    if (blockSize == 0 || align == 0 || blockSize % align != 0) {
+        qWarning("MemoryImage::toBlocks: block size %u is not a non-zero multiple of alignment %u", blockSize,
+                 align);
         return blocks;
+    }
 
     struct Piece {
         quint64 address;

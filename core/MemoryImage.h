@@ -31,6 +31,9 @@ public:
     QString summary() const;
 
     bool addData(quint32 address, const QByteArray &data, QString *err = nullptr);
+    // The first check of addData, for callers that know a size before they
+    // have the bytes: size bytes at address must end at or below 2^32.
+    static bool fitsAddressSpace(quint32 address, quint64 size, QString *err = nullptr);
 
     // Blocks never cross a multiple of blockSize; each starts and ends on a
     // multiple of align. blockSize must be a non-zero multiple of align;

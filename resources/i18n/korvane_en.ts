@@ -11,12 +11,12 @@
 <context>
     <name>CommandEngine</name>
     <message>
-        <source>Thiếu dấu &quot; đóng</source>
-        <translation>Missing closing &quot;</translation>
+        <source>Thiếu dấu " đóng</source>
+        <translation>Missing closing "</translation>
     </message>
     <message>
-        <source>Lệnh không tồn tại: &apos;%1&apos;. Gõ &apos;help&apos; để xem danh sách.</source>
-        <translation>Unknown command: &apos;%1&apos;. Type &apos;help&apos; for the list.</translation>
+        <source>Lệnh không tồn tại: '%1'. Gõ 'help' để xem danh sách.</source>
+        <translation>Unknown command: '%1'. Type 'help' for the list.</translation>
     </message>
     <message>
         <source>Thiếu giá trị cho --%1. Cú pháp: %2</source>
@@ -31,9 +31,9 @@
         <translation>Command %1 is not available in this build</translation>
     </message>
     <message>
-        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi &apos;;&apos;, path có dấu cách: &quot;...&quot;):
+        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi ';', path có dấu cách: "..."):
 </source>
-        <translation>Commands (several per line: separate with &apos;;&apos;, paths with spaces: &quot;...&quot;):
+        <translation>Commands (several per line: separate with ';', paths with spaces: "..."):
 </translation>
     </message>
     <message>
@@ -41,8 +41,8 @@
         <translation>Ctrl+C in the console cancels the running operation.</translation>
     </message>
     <message>
-        <source>Không có lệnh &apos;%1&apos;</source>
-        <translation>No command &apos;%1&apos;</translation>
+        <source>Không có lệnh '%1'</source>
+        <translation>No command '%1'</translation>
     </message>
     <message>
         <source>Script lồng nhau quá sâu</source>
@@ -60,6 +60,118 @@
         <source>Đã hủy</source>
         <translation>Cancelled</translation>
     </message>
+<message>
+        <source>Không tìm thấy cổng serial nào</source>
+        <translation>No serial ports found</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK nào</source>
+        <translation>No ST-LINK found</translation>
+    </message>
+    <message>
+        <source>ST-LINK đang cắm:
+</source>
+        <translation>Connected ST-LINK probes:
+</translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+    <message>
+        <source>File .hex đã chứa địa chỉ - bỏ qua địa chỉ %1</source>
+        <translation>.hex file already contains addresses - ignoring address %1</translation>
+    </message>
+    <message>
+        <source>File .bin không có địa chỉ - dùng mặc định %1</source>
+        <translation>.bin file has no address - using default %1</translation>
+    </message>
+    <message>
+        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng 'load &lt;file&gt;' trước</source>
+        <translation>No firmware yet - pass a file path or use 'load &lt;file&gt;' first</translation>
+    </message>
+    <message>
+        <source>Đã load %1: %2</source>
+        <translation>Loaded %1: %2</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>File %1 rỗng</source>
+        <translation>File %1 is empty</translation>
+    </message>
+    <message>
+        <source>%1 -&gt; %2 (%3 byte)</source>
+        <translation>%1 -&gt; %2 (%3 bytes)</translation>
+    </message>
+    <message>
+        <source>Intel HEX: %1 dòng, %2 record dữ liệu, %3 record 04 (ext linear), %4 record 02 (ext segment)%5
+</source>
+        <translation>Intel HEX: %1 lines, %2 data records, %3 type-04 records (ext linear), %4 type-02 records (ext segment)%5
+</translation>
+    </message>
+    <message>
+        <source>, có record 05</source>
+        <translation>, has type-05 record</translation>
+    </message>
+    <message>
+        <source>
+  Cảnh báo: SP không nằm trong SRAM - đầu file có thể không phải vector table</source>
+        <translation>
+  Warning: SP is not in SRAM - the start of the file may not be a vector table</translation>
+    </message>
+    <message>
+        <source>
+  Cảnh báo: Reset_Handler không có bit Thumb</source>
+        <translation>
+  Warning: Reset_Handler has no Thumb bit</translation>
+    </message>
+    <message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>Đã đóng cổng</source>
+        <translation>Port closed</translation>
+    </message>
+    <message>
+        <source>Đọc từ %1 trả về %2 byte thay vì %3</source>
+        <translation>Reading from %1 returned %2 bytes instead of %3</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>'erase auto' cần firmware đã load (hoặc dùng 'erase mass')</source>
+        <translation>'erase auto' needs a loaded firmware (or use 'erase mass')</translation>
+    </message>
+    <message>
+        <source>--erase phải là auto|mass|none</source>
+        <translation>--erase must be auto|mass|none</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối chip (connect &lt;port&gt; [baud])</source>
+        <translation>Chip not connected (connect &lt;port&gt; [baud])</translation>
+    </message>
+    <message>
+        <source>NẠP THÀNH CÔNG</source>
+        <translation>FLASHING SUCCEEDED</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation>Saved %1 bytes to %2</translation>
+    </message>
+    <message>
+        <source>Đã đọc %1 byte từ %2</source>
+        <translation>Read %1 bytes from %2</translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -70,6 +182,77 @@
     <message>
         <source>Đã hủy bởi người dùng</source>
         <translation>Cancelled by user</translation>
+    </message>
+</context>
+<context>
+    <name>IntelHex</name>
+    <message>
+        <source>File .bin không chứa địa chỉ - cần chỉ định địa chỉ nạp (vd 0x08000000)</source>
+        <translation>.bin files carry no address - a load address is required (e.g. 0x08000000)</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>File %1 rỗng</source>
+        <translation>File %1 is empty</translation>
+    </message>
+    <message>
+        <source>Dòng %1: %2</source>
+        <translation>Line %1: %2</translation>
+    </message>
+    <message>
+        <source>có dữ liệu sau record EOF</source>
+        <translation>data after the EOF record</translation>
+    </message>
+    <message>
+        <source>thiếu dấu ':' ở đầu dòng</source>
+        <translation>missing ':' at the start of the line</translation>
+    </message>
+    <message>
+        <source>ký tự không phải hex hoặc số ký tự lẻ</source>
+        <translation>non-hex character or odd number of characters</translation>
+    </message>
+    <message>
+        <source>record quá ngắn</source>
+        <translation>record too short</translation>
+    </message>
+    <message>
+        <source>độ dài khai báo %1 nhưng thực tế %2 byte</source>
+        <translation>declared length %1 but actually %2 bytes</translation>
+    </message>
+    <message>
+        <source>sai checksum (file: %1, đúng phải là: %2)</source>
+        <translation>checksum error (file: %1, should be: %2)</translation>
+    </message>
+    <message>
+        <source>record 02 phải có 2 byte dữ liệu</source>
+        <translation>record 02 must have 2 data bytes</translation>
+    </message>
+    <message>
+        <source>record 03 phải có 4 byte dữ liệu</source>
+        <translation>record 03 must have 4 data bytes</translation>
+    </message>
+    <message>
+        <source>record 04 phải có 2 byte dữ liệu</source>
+        <translation>record 04 must have 2 data bytes</translation>
+    </message>
+    <message>
+        <source>record 05 phải có 4 byte dữ liệu</source>
+        <translation>record 05 must have 4 data bytes</translation>
+    </message>
+    <message>
+        <source>loại record không hỗ trợ: %1</source>
+        <translation>unsupported record type: %1</translation>
+    </message>
+    <message>
+        <source>Thiếu record EOF (:00000001FF) - file có thể bị cắt cụt</source>
+        <translation>Missing EOF record (:00000001FF) - the file may be truncated</translation>
+    </message>
+    <message>
+        <source>File HEX không chứa record dữ liệu nào</source>
+        <translation>The HEX file contains no data records</translation>
     </message>
 </context>
 <context>
@@ -93,6 +276,13 @@
     <message>
         <source>Dữ liệu chồng lấn tại %1</source>
         <translation>Overlapping data at %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortEnumerator</name>
+    <message>
+        <source>Cổng nối tiếp</source>
+        <translation>Serial port</translation>
     </message>
 </context>
 <context>
@@ -121,12 +311,31 @@
 <context>
     <name>ResetSequence</name>
     <message>
-        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
-        <translation>Invalid wait step: &apos;%1&apos;</translation>
+        <source>Bước chờ không hợp lệ: '%1'</source>
+        <translation>Invalid wait step: '%1'</translation>
     </message>
     <message>
-        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
-        <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+        <source>Bước không hợp lệ: '%1' (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation>Invalid step: '%1' (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+    </message>
+</context>
+<context>
+    <name>StLinkSession</name>
+    <message>
+        <source>Không chạy được %1: %2</source>
+        <translation>Cannot run %1: %2</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy %1. Cài STM32CubeProgrammer (miễn phí), hoặc chỉ đường dẫn bằng --programmer &lt;path&gt; / biến môi trường STM32_PROGRAMMER_CLI.</source>
+        <translation>%1 not found. Install STM32CubeProgrammer (free), or give its path with --programmer &lt;path&gt; / the STM32_PROGRAMMER_CLI environment variable.</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI bị dừng đột ngột</source>
+        <translation>STM32_Programmer_CLI stopped unexpectedly</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation>STM32_Programmer_CLI exited with code %1</translation>
     </message>
 </context>
 <context>
@@ -351,8 +560,8 @@ Warning: PID not in ChipDb -&gt; only mass erase is supported</translation>
         <translation>Erasing pages/sectors %1..%2 failed: %3</translation>
     </message>
     <message>
-        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
-        <translation>Chip not in ChipDb - only &apos;erase mass&apos; is available</translation>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được 'erase mass'</source>
+        <translation>Chip not in ChipDb - only 'erase mass' is available</translation>
     </message>
     <message>
         <source>Vùng %1 không nằm trong flash</source>
@@ -371,8 +580,8 @@ Warning: PID not in ChipDb -&gt; only mass erase is supported</translation>
         <translation>Port not open</translation>
     </message>
     <message>
-        <source>Chưa cấu hình chuỗi reset exit (dùng preset &apos;direct&apos;/&apos;inverted&apos;, hoặc lệnh &apos;go&apos;)</source>
-        <translation>No exit reset sequence configured (use the &apos;direct&apos;/&apos;inverted&apos; preset, or the &apos;go&apos; command)</translation>
+        <source>Chưa cấu hình chuỗi reset exit (dùng preset 'direct'/'inverted', hoặc lệnh 'go')</source>
+        <translation>No exit reset sequence configured (use the 'direct'/'inverted' preset, or the 'go' command)</translation>
     </message>
     <message>
         <source>Reset chạy app: %1</source>
