@@ -422,5 +422,177 @@
         <source>Chưa kết nối</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Mở %1 @ %2 baud, 8E1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset vào bootloader: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không điều khiển được DTR/RTS trên cổng này</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lần %1/%2: chưa đồng bộ được</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh Get thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh Get ID thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được thanh ghi flash size (%1) - dùng %2 KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thanh ghi flash size trả %1 KB - dùng giá trị mặc định %2 KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip: %1 (PID 0x%2)
+Bootloader: v%3.%4, lệnh hỗ trợ: %5
+Erase: %6
+Flash: %7 KB tại %8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Cảnh báo: PID chưa có trong ChipDb -&gt; chỉ hỗ trợ mass erase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng đọc vượt quá địa chỉ 0xFFFFFFFF: %1 + %2 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi %1 byte (%2 khối)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - flash đang ở trạng thái DỞ DANG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi %1 lỗi (lần %2): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi thất bại tại %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ảnh firmware rỗng - không có gì để verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify %1 byte bằng Read Memory...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 thất bại: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không biết layout page của chip -&gt; chuyển sang mass erase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash (có thể mất tới vài chục giây)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa page/sector %1..%2 thất bại: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng chưa mở</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa cấu hình chuỗi reset exit (dùng preset &apos;direct&apos;/&apos;inverted&apos;, hoặc lệnh &apos;go&apos;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset chạy app: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP, chip đang reset...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã gỡ write protection, chip đang reset...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đồng bộ lại được sau khi chip reset: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
