@@ -48,9 +48,9 @@ SimPtyServer::~SimPtyServer()
         ::unlink(socketPath.toLocal8Bit().constData());
 }
 
-qint64 SimPtyServer::nowMs() const
+qint64 SimPtyServer::nowUs() const
 {
-    return serverClock().elapsed();
+    return serverClock().nsecsElapsed() / 1000;
 }
 
 bool SimPtyServer::open(QString *error)
@@ -125,7 +125,7 @@ void SimPtyServer::run()
 
         int timeout = -1;
         if (!pending.empty())
-            timeout = int(qMax<qint64>(0, pending.front().dueMs - nowMs()));
+            timeout = int(qMax<qint64>(0, (pending.front().dueUs - nowUs() + 999) / 1000));
         if (::poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR)
             return;
         if (fds.at(0).revents)
@@ -169,11 +169,11 @@ void SimPtyServer::readHost()
 
 void SimPtyServer::schedule(const SimReplies &replies)
 {
-    qint64 t = nowMs();
+    qint64 t = nowUs();
     for (const SimReply &r : replies) {
         // Replies keep their order: a delayed one holds back those after it.
-        t = qMax(t + r.delayMs, lastDueMs);
-        lastDueMs = t;
+        t = qMax(t + qint64(r.delayMs) * 1000, lastDueUs);
+        lastDueUs = t;
         pending.push_back({t, r.bytes, r.unplug});
         if (r.unplug)
             break;
@@ -183,8 +183,8 @@ void SimPtyServer::schedule(const SimReplies &replies)
 
 void SimPtyServer::releaseDue()
 {
-    const qint64 now = nowMs();
-    while (!pending.empty() && pending.front().dueMs <= now) {
+    const qint64 now = nowUs();
+    while (!pending.empty() && pending.front().dueUs <= now) {
         const Pending p = pending.front();
         pending.pop_front();
         if (p.unplug) {

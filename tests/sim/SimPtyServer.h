@@ -27,12 +27,12 @@ public:
 private:
     struct Pending
     {
-        qint64 dueMs = 0;
+        qint64 dueUs = 0;
         QByteArray bytes;
         bool unplug = false;
     };
 
-    qint64 nowMs() const;
+    qint64 nowUs() const;
     void readHost();
     void schedule(const SimReplies &replies);
     void releaseDue();
@@ -49,6 +49,6 @@ private:
     int stopPipe[2] = {-1, -1};
     QList<int> clients;
     std::deque<Pending> pending;
-    qint64 lastDueMs = 0;
+    qint64 lastDueUs = 0;
     QByteArray output;
 };
