@@ -15,6 +15,8 @@ FakeBackend::~FakeBackend()
 {
     if (destroyed)
         ++*destroyed;
+    if (callsAtDestruction)
+        *callsAtDestruction = calls;
 }
 
 QByteArray FakeBackend::bytesAt(quint32 address, quint32 length)
@@ -42,7 +44,7 @@ QString FakeBackend::infoText() const
     return connected ? info : QStringLiteral("Chưa kết nối");
 }
 
-QString FakeBackend::begin(const QString &operation, const QString &details)
+std::optional<QString> FakeBackend::begin(const QString &operation, const QString &details)
 {
     calls << (details.isEmpty() ? operation : operation + QLatin1Char(' ') + details);
     if (onCall)
@@ -53,16 +55,16 @@ QString FakeBackend::begin(const QString &operation, const QString &details)
         return notConnectedText();
     if (isCancelled())
         return cancelledText();
-    return QString();
+    return std::nullopt;
 }
 
-bool FakeBackend::answer(const QString &failure)
+bool FakeBackend::answer(const std::optional<QString> &failure)
 {
-    if (failure.isEmpty())
+    if (!failure)
         return true;
     if (dropLinkOnFailure)
         connected = false;
-    return fail(failure);
+    return fail(*failure);
 }
 
 bool FakeBackend::erase(EraseMode mode, const MemoryImage *image)
@@ -93,9 +95,9 @@ bool FakeBackend::verify(const MemoryImage &image)
 
 bool FakeBackend::read(quint32 address, quint32 length, QByteArray &out)
 {
-    const QString failure =
+    const std::optional<QString> failure =
         begin(QStringLiteral("read"), QStringLiteral("%1 %2").arg(util::hex32(address), QString::number(length)));
-    if (!failure.isEmpty())
+    if (failure)
         return answer(failure);
     out = bytesAt(address, length - quint32(qMin<qint64>(readShortBy, length)));
     return true;

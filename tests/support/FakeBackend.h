@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A FlashBackend for tests: it answers from scripted fields and records every
 // call in order. Device operations behave like a real back-end's: on a fake
@@ -23,7 +24,8 @@ public:
     QString info = QStringLiteral("Fake STM32F103 (64 KB)");
     quint32 base = 0x08000000;
     quint32 kb = 64;
-    // Operation name (as in `calls`, e.g. "write") -> the lastError it fails with.
+    // Operation name (as in `calls`, e.g. "write") -> the lastError it fails
+    // with (an empty text too).
     QMap<QString, QString> failures;
     // A failing operation also loses the chip, like an unplugged adapter.
     bool dropLinkOnFailure = false;
@@ -34,8 +36,10 @@ public:
     // Runs at the start of every operation that is recorded, before the
     // fake decides its answer (set the cancel flag, log, report progress).
     std::function<void(FakeBackend &fake, const QString &operation)> onCall;
-    // Counts destructions, to prove that an engine deleted the fake.
+    // Counts destructions, to prove that an engine deleted the fake, and
+    // receives its calls when it goes.
     int *destroyed = nullptr;
+    QStringList *callsAtDestruction = nullptr;
 
     // --- what the fake saw: one entry a call, e.g. "erase mass -",
     // "eraseRange 0x08000000 16", "write 0x08000000 24", "read 0x20000000 16",
@@ -71,7 +75,7 @@ public:
     bool unprotectWrite() override;
 
 private:
-    // Records the call and gives the failure it must report, or an empty text.
-    QString begin(const QString &operation, const QString &details = QString());
-    bool answer(const QString &failure);
+    // Records the call and gives the failure it must report, if any.
+    std::optional<QString> begin(const QString &operation, const QString &details = QString());
+    bool answer(const std::optional<QString> &failure);
 };

@@ -1,0 +1,238 @@
+// Back-end attachment and the "connect", "disconnect" and "trace" commands.
+
+#include "CommandEngine.h"
+#include "FakeBackend.h"
+#include "SignalLog.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString kDisconnected = QStringLiteral("connectionChanged\t0\t\t\t0x00000000\t0");
+const QString kConnectUsage = QStringLiteral(
+    "2\tCú pháp: connect <port> [baud] [--reset none|direct|inverted|\"<seq>\"] [--exit \"<seq>\"]\\n"
+    "  connect stlink [--freq <kHz>] [--mode normal|ur|hotplug] [--reset sw|hw] [--sn <serial>] "
+    "[--programmer <path>]\\n"
+    "  connect esp32 <port> [baud] [--flash-baud <baud>] [--chip auto|esp32|esp32s3|...]");
+
+// A connected fake attached to an engine, watched after it is gone too.
+struct Rig {
+    // Declared before the engine: the fake writes them when the engine deletes it.
+    int destroyed = 0;
+    QStringList callsAtDeath;
+    CommandEngine engine;
+    FakeBackend *fake = nullptr;
+    SignalLog log{&engine};
+
+    Rig()
+    {
+        auto backend = std::make_unique<FakeBackend>();
+        fake = backend.get();
+        fake->connected = true;
+        fake->destroyed = &destroyed;
+        fake->callsAtDestruction = &callsAtDeath;
+        engine.attach(std::move(backend));
+        fake->calls.clear();
+    }
+    // The fake's calls, also once the engine has deleted it.
+    QStringList calls() const { return destroyed ? callsAtDeath : fake->calls; }
+};
+
+} // namespace
+
+class TestConnectCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attachReplacesAndWires();
+    void attachPassesTraceSwitch();
+    void disconnect_data();
+    void disconnect();
+    void disconnectKeepsBackend();
+    void trace_data();
+    void trace();
+    void refusedConnectKeepsConnection_data();
+    void refusedConnectKeepsConnection();
+    void failedUartConnect_data();
+    void failedUartConnect();
+};
+
+void TestConnectCommands::attachReplacesAndWires()
+{
+    Rig rig;
+    auto second = std::make_unique<FakeBackend>();
+    FakeBackend *next = second.get();
+    rig.engine.attach(std::move(second));
+
+    // The old back-end is disconnected, then deleted; the new one gets the
+    // cancel flag and the trace switch, and nothing is reported.
+    QCOMPARE(rig.destroyed, 1);
+    QCOMPARE(rig.calls(), QStringList{"disconnectChip"});
+    QCOMPARE(next->calls, QStringList{"setTrace 0"});
+    QCOMPARE(next->cancelFlag, &rig.engine.cancelFlag);
+    QVERIFY(rig.log.lines.isEmpty());
+
+    // The callbacks are the back-end's only way to the front end.
+    next->log(1, QStringLiteral("Mở COM3"));
+    next->progress(512, 1024, QStringLiteral("Ghi"));
+    QCOMPARE(rig.log.lines, (QStringList{"logMessage\t1\tMở COM3", "progressChanged\t512\t1024\tGhi"}));
+    rig.engine.cancelFlag = true;
+    QVERIFY(next->isCancelled());
+}
+
+void TestConnectCommands::attachPassesTraceSwitch()
+{
+    CommandEngine engine;
+    SignalLog log(&engine);
+    QCOMPARE(engine.execute(QStringLiteral("trace on")), 0);
+    QCOMPARE(log.messages(), QStringList{"1\tTrace on"});
+
+    auto backend = std::make_unique<FakeBackend>();
+    FakeBackend *fake = backend.get();
+    engine.attach(std::move(backend));
+    QCOMPARE(fake->calls, QStringList{"setTrace 1"});
+    QVERIFY(fake->traceEnabled);
+}
+
+void TestConnectCommands::disconnect_data()
+{
+    QTest::addColumn<bool>("withBackend");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("connected back-end") << true << "disconnect";
+    QTest::newRow("arguments ignored") << true << "disconnect now --force";
+    QTest::newRow("no back-end") << false << "disconnect";
+}
+
+void TestConnectCommands::disconnect()
+{
+    QFETCH(bool, withBackend);
+    QFETCH(QString, line);
+
+    CommandEngine engine;
+    FakeBackend *fake = nullptr;
+    if (withBackend) {
+        auto backend = std::make_unique<FakeBackend>();
+        fake = backend.get();
+        fake->connected = true;
+        engine.attach(std::move(backend));
+        fake->calls.clear();
+    }
+    SignalLog log(&engine);
+    QCOMPARE(engine.execute(line), 0);
+    QCOMPARE(log.lines.mid(2, 2), (QStringList{kDisconnected, "logMessage\t1\tĐã đóng cổng"}));
+    if (fake) {
+        QCOMPARE(fake->calls, QStringList{"disconnectChip"});
+        QVERIFY(!fake->isConnected());
+    }
+}
+
+void TestConnectCommands::disconnectKeepsBackend()
+{
+    Rig rig;
+    QCOMPARE(rig.engine.execute(QStringLiteral("disconnect")), 0);
+    QCOMPARE(rig.destroyed, 0);
+    // The same object answers the next command.
+    rig.fake->connected = true;
+    QCOMPARE(rig.engine.execute(QStringLiteral("info")), 0);
+    QCOMPARE(rig.log.messages().last(), QStringLiteral("5\tFake STM32F103 (64 KB)"));
+}
+
+void TestConnectCommands::trace_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("calls");
+
+    const QString usage = QStringLiteral("2\tCú pháp: trace on|off");
+    QTest::newRow("on") << "trace ON" << 0 << QStringList{"1\tTrace on"} << QStringList{"setTrace 1"};
+    QTest::newRow("off") << "trace off extra" << 0 << QStringList{"1\tTrace off"} << QStringList{"setTrace 0"};
+    QTest::newRow("missing word") << "trace" << 1 << QStringList{usage} << QStringList{};
+    QTest::newRow("unknown word") << "trace yes" << 1 << QStringList{usage} << QStringList{};
+}
+
+void TestConnectCommands::trace()
+{
+    QFETCH(QString, line);
+    QFETCH(int, result);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, calls);
+
+    Rig rig;
+    QCOMPARE(rig.engine.execute(line), result);
+    QCOMPARE(rig.log.messages(), messages);
+    QCOMPARE(rig.fake->calls, calls);
+    QVERIFY(rig.log.only(QStringLiteral("connectionChanged")).isEmpty());
+}
+
+void TestConnectCommands::refusedConnectKeepsConnection_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("no port") << "connect" << QStringList{kConnectUsage};
+    QTest::newRow("baud too low") << "connect COM3 600" << QStringList{"3\tBaud không hợp lệ: 600", kConnectUsage};
+    QTest::newRow("baud in hex too low") << "connect COM3 0x100"
+                                         << QStringList{"3\tBaud không hợp lệ: 0x100", kConnectUsage};
+    QTest::newRow("baud not a number") << "connect COM3 fast"
+                                       << QStringList{"3\tBaud không hợp lệ: fast", kConnectUsage};
+    QTest::newRow("baud too high") << "connect COM3 4000001"
+                                   << QStringList{"3\tBaud không hợp lệ: 4000001", kConnectUsage};
+    QTest::newRow("reset without value")
+        << "connect COM3 --reset"
+        << QStringList{"3\tThiếu giá trị cho --reset. Cú pháp: " + kConnectUsage.mid(QStringLiteral("2\tCú pháp: ").size())};
+    // The ST-LINK and ESP32 forms check their own arguments before they
+    // attach anything; only the outcome matters here.
+    QTest::newRow("stlink form") << "connect ST-Link --freq 1" << QStringList{};
+    QTest::newRow("swd form") << "connect SWD --mode bogus" << QStringList{};
+    QTest::newRow("esp32 form without port") << "connect ESP32" << QStringList{};
+    QTest::newRow("esp32 form with UART-only baud") << "connect esp32 COM5 1200" << QStringList{};
+}
+
+void TestConnectCommands::refusedConnectKeepsConnection()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, messages);
+
+    Rig rig;
+    QCOMPARE(rig.engine.execute(line), 1);
+    QCOMPARE(rig.destroyed, 0);
+    QCOMPARE(rig.fake->calls, QStringList{});
+    QVERIFY(rig.log.only(QStringLiteral("connectionChanged")).isEmpty());
+    if (!messages.isEmpty())
+        QCOMPARE(rig.log.messages(), messages);
+    else
+        QCOMPARE(rig.log.messages().last(), kConnectUsage);
+}
+
+void TestConnectCommands::failedUartConnect_data()
+{
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("port") << "connect /nonexistent/ttyKV0";
+    QTest::newRow("highest baud") << "connect /nonexistent/ttyKV0 4000000 --reset direct";
+    QTest::newRow("esp32 variant is a port name") << "connect esp32s3";
+}
+
+void TestConnectCommands::failedUartConnect()
+{
+    QFETCH(QString, line);
+
+    Rig rig;
+    QCOMPARE(rig.engine.execute(line), 2);
+    // The previous back-end was released and replaced before connecting; the
+    // new, unconnected one reports its own error and the state.
+    QCOMPARE(rig.destroyed, 1);
+    QCOMPARE(rig.calls(), QStringList{"disconnectChip"});
+    QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), QStringList{kDisconnected});
+    const QStringList problems = rig.log.messages().filter(QRegularExpression(QStringLiteral("^[23]\t")));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().startsWith(QLatin1String("3\t")) && problems.first().size() > 2,
+             qPrintable(problems.first()));
+}
+
+QTEST_GUILESS_MAIN(TestConnectCommands)
+#include "tst_connectcommands.moc"
