@@ -172,6 +172,18 @@
         <source>Đã đọc %1 byte từ %2</source>
         <translation>Read %1 bytes from %2</translation>
     </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1 (kHz)</source>
+        <translation>Invalid SWD frequency: %1 (kHz)</translation>
+    </message>
+    <message>
+        <source>--mode phải là normal|ur|hotplug</source>
+        <translation>--mode must be normal|ur|hotplug</translation>
+    </message>
+    <message>
+        <source>Với stlink, --reset phải là sw|hw</source>
+        <translation>For stlink, --reset must be sw|hw</translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -336,6 +348,180 @@
     <message>
         <source>STM32_Programmer_CLI thoát với mã %1</source>
         <translation>STM32_Programmer_CLI exited with code %1</translation>
+    </message>
+    <message>
+        <source>Kết nối ST-LINK (SWD) qua %1</source>
+        <translation>Connecting to ST-LINK (SWD) via %1</translation>
+    </message>
+    <message>
+        <source> - kiểm tra ST-LINK đã cắm và không bị chương trình khác (CubeIDE, OpenOCD) chiếm</source>
+        <translation> - check that the ST-LINK is plugged in and not held by another program (CubeIDE, OpenOCD)</translation>
+    </message>
+    <message>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation> - check the SWDIO/SWCLK/GND wires and the chip power; if the firmware disabled SWD, try &apos;Under reset&apos; mode (needs NRST wired)</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
+        <translation>STM32_Programmer_CLI returned no Device ID - is the chip not answering over SWD?</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>, điện áp </source>
+        <translation>, voltage </translation>
+    </message>
+    <message>
+        <source>tần số mặc định</source>
+        <translation>default frequency</translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB tại %2</source>
+        <translation>Flash: %1 KB at %2</translation>
+    </message>
+    <message>
+        <source>
+PID chưa có trong ChipDb -&gt; erase auto do STM32_Programmer_CLI tự chọn sector khi ghi</source>
+        <translation>
+PID not in ChipDb -&gt; erase auto lets STM32_Programmer_CLI pick the sectors while writing</translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation>, non-uniform sectors (%1 sectors)</translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash qua SWD...</source>
+        <translation>Mass erasing the whole flash over SWD...</translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation>Mass erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Erase auto cần firmware đã load</source>
+        <translation>Erase auto needs a loaded firmware</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - để STM32_Programmer_CLI tự xóa sector khi ghi</source>
+        <translation>Chip not in ChipDb - letting STM32_Programmer_CLI erase sectors while writing</translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation>%1 bytes lie outside the known flash area - that part is not erased</translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation>No pages need erasing</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation>Erasing %1 pages/sectors: %2</translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation>Erase finished after %1 ms</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Xóa sector thất bại: %1</source>
+        <translation>Sector erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation>Chip not in ChipDb - only &apos;erase mass&apos; is available</translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation>Range %1 is not in flash</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation>Erasing %1 pages/sectors</translation>
+    </message>
+    <message>
+        <source>Không tạo được thư mục tạm: %1</source>
+        <translation>Cannot create a temporary folder: %1</translation>
+    </message>
+    <message>
+        <source>Không ghi được file tạm %1</source>
+        <translation>Cannot write temporary file %1</translation>
+    </message>
+    <message>
+        <source>Ghi thất bại: %1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>Firmware rỗng - không có gì để verify</source>
+        <translation>The firmware is empty - nothing to verify</translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (đọc lại qua SWD)...</source>
+        <translation>Verifying %1 bytes (reading back over SWD)...</translation>
+    </message>
+    <message>
+        <source>Đọc lại flash thất bại: %1</source>
+        <translation>Reading back the flash failed: %1</translation>
+    </message>
+    <message>
+        <source>Không đọc được dữ liệu tại %1</source>
+        <translation>Cannot read the data at %1</translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 chỉ được %2/%3 byte</source>
+        <translation>Read back at %1 returned only %2/%3 bytes</translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation>VERIFY MISMATCH at %1: flash = 0x%2, file = 0x%3</translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Không đọc được file tạm %1</source>
+        <translation>Cannot read temporary file %1</translation>
+    </message>
+    <message>
+        <source>Chỉ đọc được %1/%2 byte</source>
+        <translation>Read only %1/%2 bytes</translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation>Go command failed: %1</translation>
+    </message>
+    <message>
+        <source>Reset cứng (NRST) để chạy app</source>
+        <translation>Hardware reset (NRST) to run the app</translation>
+    </message>
+    <message>
+        <source>Reset (software) để chạy app</source>
+        <translation>Reset (software) to run the app</translation>
+    </message>
+    <message>
+        <source>Reset thất bại: %1</source>
+        <translation>Reset failed: %1</translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation>Readout Unprotect: the WHOLE flash will be erased</translation>
+    </message>
+    <message>
+        <source>Gỡ RDP thất bại: %1</source>
+        <translation>Removing RDP failed: %1</translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP</source>
+        <translation>RDP removed</translation>
+    </message>
+    <message>
+        <source>Gỡ write protection qua ST-LINK khác nhau theo dòng chip - hãy dùng STM32CubeProgrammer (tab Option bytes)</source>
+        <translation>Removing write protection over ST-LINK differs per chip family - use STM32CubeProgrammer (Option bytes tab)</translation>
     </message>
 </context>
 <context>

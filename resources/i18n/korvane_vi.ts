@@ -167,6 +167,18 @@
         <source>Đã đọc %1 byte từ %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1 (kHz)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--mode phải là normal|ur|hotplug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Với stlink, --reset phải là sw|hw</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -330,6 +342,179 @@
     </message>
     <message>
         <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối ST-LINK (SWD) qua %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - kiểm tra ST-LINK đã cắm và không bị chương trình khác (CubeIDE, OpenOCD) chiếm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, điện áp </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tần số mặc định</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB tại %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+PID chưa có trong ChipDb -&gt; erase auto do STM32_Programmer_CLI tự chọn sector khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash qua SWD...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase auto cần firmware đã load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - để STM32_Programmer_CLI tự xóa sector khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa sector thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tạo được thư mục tạm: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được file tạm %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware rỗng - không có gì để verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (đọc lại qua SWD)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại flash thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được dữ liệu tại %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 chỉ được %2/%3 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được file tạm %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chỉ đọc được %1/%2 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset cứng (NRST) để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset (software) để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ RDP thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ write protection qua ST-LINK khác nhau theo dòng chip - hãy dùng STM32CubeProgrammer (tab Option bytes)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
