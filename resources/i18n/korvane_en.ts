@@ -174,6 +174,140 @@
     </message>
 </context>
 <context>
+    <name>EspImage</name>
+    <message>
+        <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
+        <translation>Not an ESP image (the first byte must be 0xE9)</translation>
+    </message>
+    <message>
+        <source>Số segment không hợp lệ: %1</source>
+        <translation>Invalid segment count: %1</translation>
+    </message>
+    <message>
+        <source>File bị cắt cụt ở segment %1</source>
+        <translation>File truncated at segment %1</translation>
+    </message>
+    <message>
+        <source>Segment %1 dài %2 byte vượt quá kích thước file</source>
+        <translation>Segment %1 of %2 bytes exceeds the file size</translation>
+    </message>
+    <message>
+        <source>Ứng dụng (app)</source>
+        <translation>Application (app)</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
+    </message>
+    <message>
+        <source>Bảng phân vùng</source>
+        <translation>Partition table</translation>
+    </message>
+    <message>
+        <source>OTA data (boot_app0)</source>
+        <translation>OTA data (boot_app0)</translation>
+    </message>
+    <message>
+        <source>Ảnh gộp (toàn bộ flash)</source>
+        <translation>Merged image (whole flash)</translation>
+    </message>
+    <message>
+        <source>Không rõ</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>EspImageTable</name>
+    <message>
+        <source>Thêm file...</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>Chọn một hoặc nhiều file .bin. Chọn file app thì bootloader + partitions cùng thư mục được thêm tự động.</source>
+        <translation>Choose one or more .bin files. Choosing an app file also adds the bootloader + partitions from the same folder.</translation>
+    </message>
+    <message>
+        <source>Xóa dòng</source>
+        <translation>Remove row</translation>
+    </message>
+    <message>
+        <source>Xóa hết</source>
+        <translation>Remove all</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Tích = nạp file này. Double-click cột Địa chỉ để sửa.</source>
+        <translation>Checked = flash this file. Double-click the Address column to edit it.</translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2, IDF %3, %4</source>
+        <translation>%1 %2, IDF %3, %4</translation>
+    </message>
+    <message>
+        <source>%1 phân vùng</source>
+        <translation>%1 partitions</translation>
+    </message>
+    <message>
+        <source>%1: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp</source>
+        <translation>%1: unknown ESP32 file type - double-click the Address column to enter a load address</translation>
+    </message>
+    <message>
+        <source>Tự thêm file cùng thư mục: %1 (bỏ tích nếu không muốn nạp)</source>
+        <translation>Added files from the same folder: %1 (uncheck them if you do not want to flash them)</translation>
+    </message>
+    <message>
+        <source>%1: chưa có địa chỉ nạp hợp lệ (double-click cột Địa chỉ để nhập)</source>
+        <translation>%1: no valid load address (double-click the Address column to enter one)</translation>
+    </message>
+    <message>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <translation>%1: the path holds a double quote or a control character, or begins with #, so it cannot go into a flash command - rename the file or folder</translation>
+    </message>
+    <message>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation>No file is checked for flashing. Press &quot;Add files...&quot; to choose .bin files</translation>
+    </message>
+    <message>
+        <source>Chọn file .bin cho ESP32</source>
+        <translation>Choose .bin files for the ESP32</translation>
+    </message>
+    <message>
+        <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation>ESP32 binary (*.bin);;All files (*)</translation>
+    </message>
+</context>
+<context>
     <name>FlashBackend</name>
     <message>
         <source>Chưa kết nối chip (dùng lệnh: connect &lt;port&gt; [baud] hoặc connect stlink)</source>

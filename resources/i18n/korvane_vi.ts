@@ -169,6 +169,140 @@
     </message>
 </context>
 <context>
+    <name>EspImage</name>
+    <message>
+        <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Số segment không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File bị cắt cụt ở segment %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Segment %1 dài %2 byte vượt quá kích thước file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ứng dụng (app)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bảng phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OTA data (boot_app0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ảnh gộp (toàn bộ flash)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không rõ</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EspImageTable</name>
+    <message>
+        <source>Thêm file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn một hoặc nhiều file .bin. Chọn file app thì bootloader + partitions cùng thư mục được thêm tự động.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa dòng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa hết</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tích = nạp file này. Double-click cột Địa chỉ để sửa.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2, IDF %3, %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tự thêm file cùng thư mục: %1 (bỏ tích nếu không muốn nạp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: chưa có địa chỉ nạp hợp lệ (double-click cột Địa chỉ để nhập)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn file .bin cho ESP32</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FlashBackend</name>
     <message>
         <source>Chưa kết nối chip (dùng lệnh: connect &lt;port&gt; [baud] hoặc connect stlink)</source>
