@@ -1,8 +1,8 @@
 #include "CommandEngine.h"
 
+#include "IntelHex.h"
 #include "Util.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -148,10 +148,12 @@ int CommandEngine::cmdRead(const Args &args)
     if (const int result = checkedRead(address, length, data))
         return result;
 
-    const QByteArray content = data;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("hex") || suffix == QLatin1String("ihx") || suffix == QLatin1String("ihex"))
-        return notBuilt(QStringLiteral("read .hex"));
+    QByteArray content = data;
+    if (Firmware::detectFormat(path) == Firmware::Format::Hex) {
+        MemoryImage memory;
+        memory.addData(address, data);
+        content = IntelHex::write(memory, 16);
+    }
 
     // Written beside the target and renamed over it at the end, so a failed
     // write leaves any earlier file as it was.

@@ -283,7 +283,11 @@ void appendRecord(QByteArray &out, quint8 type, quint16 address, const char *dat
 bool IntelHex::parse(QIODevice &device, MemoryImage &image, QString *err, HexParseStats *stats)
 {
     HexReader reader(image);
-    QByteArray buffer(kReadChunk, Qt::Uninitialized);
+    // Large blocks for big files; no more than needed for small ones.
+    qint64 chunk = kReadChunk;
+    if (!device.isSequential())
+        chunk = qBound<qint64>(64, device.size() - device.pos() + 1, kReadChunk);
+    QByteArray buffer(chunk, Qt::Uninitialized);
     qint64 held = 0; // bytes of an unfinished line at the front of buffer
     for (;;) {
         if (held == buffer.size())

@@ -131,7 +131,7 @@ bool Stm32Bootloader::get()
         return false;
     }
     const int n = quint8(count.at(0));
-    const QByteArray body = transport->read(n + 1, kListReplyMs + wireMs(n + 1));
+    const QByteArray body = transport->read(n + 1, kListReplyMs);
     if (body.size() < n + 1) {
         lastError = tr("Get: thiếu dữ liệu");
         return false;
@@ -153,7 +153,7 @@ bool Stm32Bootloader::getId(quint16 &pid)
         return false;
     }
     const int n = quint8(count.at(0));
-    const QByteArray body = transport->read(n + 1, kListReplyMs + wireMs(n + 1));
+    const QByteArray body = transport->read(n + 1, kListReplyMs);
     if (body.size() < n + 1 || n == 0) {
         lastError = tr("Get ID: dữ liệu không hợp lệ");
         return false;
@@ -259,7 +259,7 @@ bool Stm32Bootloader::erasePages(const QList<quint32> &pages, int timeoutMs)
         if (!sendCommand(kErase))
             return false;
     }
-    return sendWithChecksum(block) && waitAck(timeoutMs + wireMs(block.size() + 1), "xóa page");
+    return sendWithChecksum(block) && waitAck(timeoutMs, "xóa page");
 }
 
 bool Stm32Bootloader::massErase(int timeoutMs)

@@ -67,7 +67,7 @@ private:
     bool erasePageList(const QList<quint32> &pages);
     QList<quint32> pagesFor(const QList<MemoryImage::Block> &blocks, QString *warning) const;
     bool massErase();
-    bool readFlashSize();
+    void readFlashSize();
     void applyTrace();
 
     TransportFactory makeTransport;

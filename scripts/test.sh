@@ -35,10 +35,15 @@ if command -v clang++ >/dev/null 2>&1; then
         mkdir -p "$corpus"
         seeds="tests/fuzz/seeds/$(basename "$fuzzer")"
         [ -d "$seeds" ] || seeds=""
+        artifacts="build-fuzz/artifacts/$(basename "$fuzzer")/"
+        mkdir -p "$artifacts"
         echo "-- $(basename "$fuzzer")"
-        "$fuzzer" -max_total_time="${KORVANE_FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 "$corpus" $seeds 2>&1 | tail -n 12
-        [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzzer $(basename "$fuzzer") failed"; exit 1; }
+        # A crash leaves its input in $artifacts; the pipeline fails with the fuzzer.
+        if ! "$fuzzer" -max_total_time="${KORVANE_FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" $seeds 2>&1 | tail -n 12; then
+            echo "fuzzer $(basename "$fuzzer") failed; inputs in $artifacts"
+            exit 1
+        fi
     done
 else
     echo "== fuzzing skipped: no clang++"

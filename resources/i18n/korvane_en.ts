@@ -11,12 +11,12 @@
 <context>
     <name>CommandEngine</name>
     <message>
-        <source>Thiếu dấu &quot; đóng</source>
-        <translation>Missing closing &quot;</translation>
+        <source>Thiếu dấu " đóng</source>
+        <translation>Missing closing "</translation>
     </message>
     <message>
-        <source>Lệnh không tồn tại: &apos;%1&apos;. Gõ &apos;help&apos; để xem danh sách.</source>
-        <translation>Unknown command: &apos;%1&apos;. Type &apos;help&apos; for the list.</translation>
+        <source>Lệnh không tồn tại: '%1'. Gõ 'help' để xem danh sách.</source>
+        <translation>Unknown command: '%1'. Type 'help' for the list.</translation>
     </message>
     <message>
         <source>Thiếu giá trị cho --%1. Cú pháp: %2</source>
@@ -31,9 +31,9 @@
         <translation>Command %1 is not available in this build</translation>
     </message>
     <message>
-        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi &apos;;&apos;, path có dấu cách: &quot;...&quot;):
+        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi ';', path có dấu cách: "..."):
 </source>
-        <translation>Commands (several per line: separate with &apos;;&apos;, paths with spaces: &quot;...&quot;):
+        <translation>Commands (several per line: separate with ';', paths with spaces: "..."):
 </translation>
     </message>
     <message>
@@ -41,8 +41,8 @@
         <translation>Ctrl+C in the console cancels the running operation.</translation>
     </message>
     <message>
-        <source>Không có lệnh &apos;%1&apos;</source>
-        <translation>No command &apos;%1&apos;</translation>
+        <source>Không có lệnh '%1'</source>
+        <translation>No command '%1'</translation>
     </message>
     <message>
         <source>Script lồng nhau quá sâu</source>
@@ -87,8 +87,8 @@
         <translation>.bin file has no address - using default %1</translation>
     </message>
     <message>
-        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng &apos;load &lt;file&gt;&apos; trước</source>
-        <translation>No firmware yet - pass a file path or use &apos;load &lt;file&gt;&apos; first</translation>
+        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng 'load &lt;file&gt;' trước</source>
+        <translation>No firmware yet - pass a file path or use 'load &lt;file&gt;' first</translation>
     </message>
     <message>
         <source>Đã load %1: %2</source>
@@ -145,8 +145,8 @@
         <translation>Not connected</translation>
     </message>
     <message>
-        <source>&apos;erase auto&apos; cần firmware đã load (hoặc dùng &apos;erase mass&apos;)</source>
-        <translation>&apos;erase auto&apos; needs a loaded firmware (or use &apos;erase mass&apos;)</translation>
+        <source>'erase auto' cần firmware đã load (hoặc dùng 'erase mass')</source>
+        <translation>'erase auto' needs a loaded firmware (or use 'erase mass')</translation>
     </message>
     <message>
         <source>--erase phải là auto|mass|none</source>
@@ -291,12 +291,12 @@
         <translation>%1: no valid load address (double-click the Address column to enter one)</translation>
     </message>
     <message>
-        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <source>%1: đường dẫn có dấu ", ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
         <translation>%1: the path holds a double quote or a control character, or begins with #, so it cannot go into a flash command - rename the file or folder</translation>
     </message>
     <message>
-        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
-        <translation>No file is checked for flashing. Press &quot;Add files...&quot; to choose .bin files</translation>
+        <source>Chưa có file nào được tích để nạp. Bấm "Thêm file..." để chọn file .bin</source>
+        <translation>No file is checked for flashing. Press "Add files..." to choose .bin files</translation>
     </message>
     <message>
         <source>Chọn file .bin cho ESP32</source>
@@ -341,8 +341,8 @@
         <translation>data after the EOF record</translation>
     </message>
     <message>
-        <source>thiếu dấu &apos;:&apos; ở đầu dòng</source>
-        <translation>missing &apos;:&apos; at the start of the line</translation>
+        <source>thiếu dấu ':' ở đầu dòng</source>
+        <translation>missing ':' at the start of the line</translation>
     </message>
     <message>
         <source>ký tự không phải hex hoặc số ký tự lẻ</source>
@@ -445,12 +445,12 @@
 <context>
     <name>ResetSequence</name>
     <message>
-        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
-        <translation>Invalid wait step: &apos;%1&apos;</translation>
+        <source>Bước chờ không hợp lệ: '%1'</source>
+        <translation>Invalid wait step: '%1'</translation>
     </message>
     <message>
-        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
-        <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+        <source>Bước không hợp lệ: '%1' (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation>Invalid step: '%1' (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
     </message>
 </context>
 <context>
@@ -560,6 +560,182 @@
     <message>
         <source>Chưa kết nối</source>
         <translation>Not connected</translation>
+    </message>
+<message>
+        <source>Mở %1 @ %2 baud, 8E1</source>
+        <translation>Opening %1 @ %2 baud, 8E1</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>Reset vào bootloader: %1</source>
+        <translation>Reset into bootloader: %1</translation>
+    </message>
+    <message>
+        <source>Không điều khiển được DTR/RTS trên cổng này</source>
+        <translation>Cannot control DTR/RTS on this port</translation>
+    </message>
+    <message>
+        <source>Lần %1/%2: chưa đồng bộ được</source>
+        <translation>Attempt %1/%2: not synchronized yet</translation>
+    </message>
+    <message>
+        <source>Lệnh Get thất bại: %1</source>
+        <translation>Get command failed: %1</translation>
+    </message>
+    <message>
+        <source>Lệnh Get ID thất bại: %1</source>
+        <translation>Get ID command failed: %1</translation>
+    </message>
+    <message>
+        <source>Không đọc được thanh ghi flash size (%1) - dùng %2 KB</source>
+        <translation>Cannot read the flash size register (%1) - using %2 KB</translation>
+    </message>
+    <message>
+        <source>Thanh ghi flash size trả %1 KB - dùng giá trị mặc định %2 KB</source>
+        <translation>Flash size register returned %1 KB - using the default %2 KB</translation>
+    </message>
+    <message>
+        <source>Chip: %1 (PID 0x%2)
+Bootloader: v%3.%4, lệnh hỗ trợ: %5
+Erase: %6
+Flash: %7 KB tại %8</source>
+        <translation>Chip: %1 (PID 0x%2)
+Bootloader: v%3.%4, supported commands: %5
+Erase: %6
+Flash: %7 KB at %8</translation>
+    </message>
+    <message>
+        <source>
+Cảnh báo: PID chưa có trong ChipDb -&gt; chỉ hỗ trợ mass erase</source>
+        <translation>
+Warning: PID not in ChipDb -&gt; only mass erase is supported</translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation>, non-uniform sectors (%1 sectors)</translation>
+    </message>
+    <message>
+        <source>Vùng đọc vượt quá địa chỉ 0xFFFFFFFF: %1 + %2 byte</source>
+        <translation>The read range goes past address 0xFFFFFFFF: %1 + %2 bytes</translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Ghi %1 byte (%2 khối)...</source>
+        <translation>Writing %1 bytes (%2 blocks)...</translation>
+    </message>
+    <message>
+        <source> - flash đang ở trạng thái DỞ DANG</source>
+        <translation> - the flash is now HALF-WRITTEN</translation>
+    </message>
+    <message>
+        <source>Ghi %1 lỗi (lần %2): %3</source>
+        <translation>Write at %1 failed (attempt %2): %3</translation>
+    </message>
+    <message>
+        <source>Ghi thất bại tại %1: %2</source>
+        <translation>Write failed at %1: %2</translation>
+    </message>
+    <message>
+        <source>Ảnh firmware rỗng - không có gì để verify</source>
+        <translation>The firmware image is empty - nothing to verify</translation>
+    </message>
+    <message>
+        <source>Verify %1 byte bằng Read Memory...</source>
+        <translation>Verifying %1 bytes with Read Memory...</translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 thất bại: %2</source>
+        <translation>Read back at %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation>VERIFY MISMATCH at %1: flash = 0x%2, file = 0x%3</translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation>%1 bytes lie outside the known flash area - that part is not erased</translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation>No pages need erasing</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation>Erasing %1 pages/sectors: %2</translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation>Erase finished after %1 ms</translation>
+    </message>
+    <message>
+        <source>Không biết layout page của chip -&gt; chuyển sang mass erase</source>
+        <translation>Unknown page layout for this chip -&gt; switching to mass erase</translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash (có thể mất tới vài chục giây)...</source>
+        <translation>Mass erasing the whole flash (may take up to a few tens of seconds)...</translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation>Mass erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Xóa page/sector %1..%2 thất bại: %3</source>
+        <translation>Erasing pages/sectors %1..%2 failed: %3</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được 'erase mass'</source>
+        <translation>Chip not in ChipDb - only 'erase mass' is available</translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation>Range %1 is not in flash</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation>Erasing %1 pages/sectors</translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation>Go command failed: %1</translation>
+    </message>
+    <message>
+        <source>Cổng chưa mở</source>
+        <translation>Port not open</translation>
+    </message>
+    <message>
+        <source>Chưa cấu hình chuỗi reset exit (dùng preset 'direct'/'inverted', hoặc lệnh 'go')</source>
+        <translation>No exit reset sequence configured (use the 'direct'/'inverted' preset, or the 'go' command)</translation>
+    </message>
+    <message>
+        <source>Reset chạy app: %1</source>
+        <translation>Reset to run the app: %1</translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation>Readout Unprotect: the WHOLE flash will be erased</translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP, chip đang reset...</source>
+        <translation>RDP removed, the chip is resetting...</translation>
+    </message>
+    <message>
+        <source>Đã gỡ write protection, chip đang reset...</source>
+        <translation>Write protection removed, the chip is resetting...</translation>
+    </message>
+    <message>
+        <source>Không đồng bộ lại được sau khi chip reset: %1</source>
+        <translation>Cannot resynchronize after the chip reset: %1</translation>
     </message>
 </context>
 </TS>

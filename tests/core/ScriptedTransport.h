@@ -26,6 +26,7 @@ public:
     bool failDtr = false;
     bool failRts = false;
     bool failWrites = false;
+    bool failOpen = false;
     QString lastError;
 
     QByteArray written() const
@@ -38,8 +39,12 @@ public:
 
     bool open(const QString &, int, QSerialPort::Parity) override
     {
-        opened = true;
         events.append(QStringLiteral("open"));
+        if (failOpen) {
+            lastError = QStringLiteral("no such port");
+            return false;
+        }
+        opened = true;
         return true;
     }
     void close() override
@@ -55,6 +60,8 @@ public:
             lastError = QStringLiteral("write refused");
             return false;
         }
+        if (trace)
+            trace(QLatin1String("TX ") + QtSerialTransport::traceBytes(data));
         writes.append(data);
         if (device)
             pending += device(data);
@@ -65,8 +72,14 @@ public:
     QByteArray read(int count, int timeoutMs) override
     {
         readTimeouts.append(timeoutMs);
+        if (!opened) {
+            lastError = QStringLiteral("Cổng chưa mở");
+            return QByteArray();
+        }
         const QByteArray got = pending.left(count);
         pending.remove(0, got.size());
+        if (trace && !got.isEmpty())
+            trace(QLatin1String("RX ") + QtSerialTransport::traceBytes(got));
         if (got.size() < count)
             lastError = QStringLiteral("Timeout: nhận %1/%2 byte sau %3 ms")
                             .arg(QString::number(got.size()), QString::number(count), QString::number(timeoutMs));
@@ -89,4 +102,37 @@ public:
     }
     bool setBaudRate(int) override { return true; }
     QString errorString() const override { return lastError; }
+};
+
+// Hands a back-end a transport it may delete while the test keeps the
+// ScriptedTransport and its records.
+class BorrowedTransport : public ISerialTransport
+{
+public:
+    explicit BorrowedTransport(ScriptedTransport *inner)
+        : inner(inner)
+    {
+    }
+    bool open(const QString &port, int baud, QSerialPort::Parity parity) override
+    {
+        return sync()->open(port, baud, parity);
+    }
+    void close() override { sync()->close(); }
+    bool isOpen() const override { return inner->isOpen(); }
+    QString portName() const override { return inner->portName(); }
+    bool write(const QByteArray &data) override { return sync()->write(data); }
+    QByteArray read(int count, int timeoutMs) override { return sync()->read(count, timeoutMs); }
+    void clearInput() override { sync()->clearInput(); }
+    bool setDtr(bool level) override { return sync()->setDtr(level); }
+    bool setRts(bool level) override { return sync()->setRts(level); }
+    bool setBaudRate(int baud) override { return sync()->setBaudRate(baud); }
+    QString errorString() const override { return inner->errorString(); }
+
+private:
+    ScriptedTransport *sync()
+    {
+        inner->trace = trace;
+        return inner;
+    }
+    ScriptedTransport *inner;
 };

@@ -18,10 +18,11 @@ const QString kConnectUsage = QStringLiteral(
 
 // A connected fake attached to an engine, watched after it is gone too.
 struct Rig {
-    CommandEngine engine;
-    FakeBackend *fake = nullptr;
+    // Declared before the engine: the fake writes them when the engine deletes it.
     int destroyed = 0;
     QStringList callsAtDeath;
+    CommandEngine engine;
+    FakeBackend *fake = nullptr;
     SignalLog log{&engine};
 
     Rig()

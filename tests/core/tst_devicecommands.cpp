@@ -5,11 +5,13 @@
 #include "CommandEngine.h"
 #include "FakeBackend.h"
 #include "FlashBackend.h"
+#include "IntelHex.h"
 #include "SignalLog.h"
 #include "Util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +60,7 @@ class TestDeviceCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void command_data();
     void command();
     void cancelled_data();
@@ -71,10 +74,22 @@ private slots:
     void readFailureLeavesFileAlone();
     void readUnwritablePath();
     void readKeepsOldFileWhenWriteFails();
+    void readWritesIntelHex();
+    void loadedImageIsUsedAndKept();
 
 private:
     QTemporaryDir dir;
+    QString binPath;
 };
+
+void TestDeviceCommands::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    binPath = dir.filePath(QStringLiteral("app.bin"));
+    QFile file(binPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x00\x50\x00\x20\x31\x01\x00\x08 firmware bytes!", 24));
+}
 
 void TestDeviceCommands::command_data()
 {
@@ -173,6 +188,77 @@ void TestDeviceCommands::command_data()
                                        << QStringList{readUsage} << none;
     QTest::newRow("read bad length") << "read 0x08000000 lots x.bin" << true << none << none << 1
                                      << QStringList{readUsage} << none;
+
+    // %BIN% is a 24-byte app.bin; without an address it goes to 0x08000000.
+    const QString defaultNote = QStringLiteral("1\tFile .bin không có địa chỉ - dùng mặc định 0x08000000");
+    const QString binLoaded = QStringLiteral("1\tapp.bin: 1 segment, 24 byte, vùng 0x08000000..0x08000017");
+    const QString noFirmware =
+        QStringLiteral("3\tChưa có firmware - truyền đường dẫn file hoặc dùng 'load <file>' trước");
+    const QString flashUsage = QStringLiteral(
+        "2\tCú pháp: flash [file [địa_chỉ]] [--erase auto|mass|none] [--no-verify] [--go | --run]");
+    const QString succeeded = QStringLiteral("1\tNẠP THÀNH CÔNG");
+    const QStringList flashCalls{"erase auto 0x08000000 24", "write 0x08000000 24", "verify 0x08000000 24"};
+
+    QTest::newRow("flash") << "flash %BIN%" << true << none << flashCalls << 0
+                           << QStringList{defaultNote, binLoaded, succeeded} << none;
+    QTest::newRow("flash mass, no verify, run")
+        << "flash %BIN% 0x08004000 --erase MASS --no-verify --run" << true << none
+        << QStringList{"erase mass 0x08004000 24", "write 0x08004000 24", "runApp"} << 0
+        << QStringList{"1\tapp.bin: 1 segment, 24 byte, vùng 0x08004000..0x08004017", succeeded}
+        << QStringList{kConnected};
+    QTest::newRow("flash without erasing") << "flash %BIN% --erase=None" << true << none
+                                           << QStringList{"erase none 0x08000000 24", "write 0x08000000 24",
+                                                          "verify 0x08000000 24"}
+                                           << 0 << QStringList{defaultNote, binLoaded, succeeded} << none;
+    QTest::newRow("flash go wins over run") << "flash %BIN% --run --go" << true << none
+                                            << flashCalls + QStringList{"go 0x08000000"} << 0
+                                            << QStringList{defaultNote, binLoaded, succeeded}
+                                            << QStringList{kConnected};
+    QTest::newRow("flash bad erase mode")
+        << "flash %BIN% --erase full" << true << none << none << 1
+        << QStringList{defaultNote, binLoaded, "3\t--erase phải là auto|mass|none", flashUsage} << none;
+    QTest::newRow("flash not connected")
+        << "flash %BIN%" << false << none << none << 2
+        << QStringList{defaultNote, binLoaded, "3\tChưa kết nối chip (connect <port> [baud])"} << none;
+    QTest::newRow("flash without image") << "flash --erase mass" << true << none << none << 1
+                                         << QStringList{noFirmware, flashUsage} << none;
+    QTest::newRow("flash missing file") << "flash /nonexistent/fw.hex" << true << none << none << 5
+                                        << QStringList() << none;
+    QTest::newRow("flash erase fails") << "flash %BIN%" << true << QStringList{"erase"} << flashCalls.mid(0, 1)
+                                       << 3 << QStringList{defaultNote, binLoaded, "3\terase failed"} << none;
+    QTest::newRow("flash write fails") << "flash %BIN%" << true << QStringList{"write"} << flashCalls.mid(0, 2)
+                                       << 3 << QStringList{defaultNote, binLoaded, "3\twrite failed"} << none;
+    QTest::newRow("flash verify mismatch") << "flash %BIN% --go" << true << QStringList{"verify"} << flashCalls
+                                           << 4 << QStringList{defaultNote, binLoaded, "3\tverify failed"}
+                                           << none;
+    QTest::newRow("flash go fails") << "flash %BIN% --go" << true << QStringList{"go"}
+                                    << flashCalls + QStringList{"go 0x08000000"} << 3
+                                    << QStringList{defaultNote, binLoaded, "3\tgo failed"} << none;
+    QTest::newRow("flash run fails") << "flash %BIN% --run" << true << QStringList{"runApp"}
+                                     << flashCalls + QStringList{"runApp"} << 3
+                                     << QStringList{defaultNote, binLoaded, "3\trunApp failed"} << none;
+
+    QTest::newRow("write") << "write %BIN%" << true << none << QStringList{"write 0x08000000 24"} << 0
+                           << QStringList{defaultNote, binLoaded} << none;
+    QTest::newRow("write without image") << "write" << true << none << none << 1
+                                         << QStringList{noFirmware, "2\tCú pháp: write [file [địa_chỉ]]"} << none;
+    QTest::newRow("write failure") << "write %BIN%" << true << QStringList{"write"}
+                                   << QStringList{"write 0x08000000 24"} << 3
+                                   << QStringList{defaultNote, binLoaded, "3\twrite failed"} << none;
+    QTest::newRow("write not connected") << "write %BIN%" << false << none << QStringList{"write 0x08000000 24"}
+                                         << 3 << QStringList{defaultNote, binLoaded, notConnected}
+                                         << QStringList{kDisconnected};
+
+    QTest::newRow("verify at address") << "verify %BIN% 0x08000000" << true << none
+                                       << QStringList{"verify 0x08000000 24"} << 0 << QStringList{binLoaded}
+                                       << none;
+    QTest::newRow("verify mismatch") << "verify %BIN%" << true << QStringList{"verify"}
+                                     << QStringList{"verify 0x08000000 24"} << 4
+                                     << QStringList{defaultNote, binLoaded, "3\tverify failed"} << none;
+    QTest::newRow("verify not connected") << "verify %BIN%" << false << none
+                                          << QStringList{"verify 0x08000000 24"} << 4
+                                          << QStringList{defaultNote, binLoaded, notConnected}
+                                          << QStringList{kDisconnected};
 }
 
 void TestDeviceCommands::command()
@@ -187,9 +273,12 @@ void TestDeviceCommands::command()
 
     Rig rig(connected);
     rig.failing(failing);
-    QCOMPARE(rig.engine.execute(line), result);
+    QCOMPARE(rig.engine.execute(line.replace(QLatin1String("%BIN%"), binPath)), result);
     QCOMPARE(rig.fake->calls, calls);
-    QCOMPARE(rig.log.messages(), messages);
+    if (result == 5)
+        QCOMPARE(rig.log.messages().size(), 1);
+    else
+        QCOMPARE(rig.log.messages(), messages);
     QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), connection);
 }
 
@@ -207,6 +296,8 @@ void TestDeviceCommands::cancelled_data()
     QTest::newRow("read") << "read 0x08000000 64 cancelled.bin" << "read" << false << byUser;
     QTest::newRow("go") << "go" << "go" << false << byUser;
     QTest::newRow("unprotect") << "unprotect read" << "unprotectRead" << false << byUser;
+    QTest::newRow("verify") << "verify %BIN% 0x08000000" << "verify" << false << byUser;
+    QTest::newRow("verify step of flash") << "flash %BIN% 0x08000000" << "verify" << false << byUser;
     QTest::newRow("failure without text") << "run" << "runApp" << true << QStringLiteral("2\tĐã hủy");
 }
 
@@ -226,8 +317,8 @@ void TestDeviceCommands::cancelled()
     if (silentFailure)
         rig.fake->failures.insert(operation, QString());
     QDir::setCurrent(dir.path());
-    QCOMPARE(rig.engine.execute(line), 6);
-    QCOMPARE(rig.log.messages(), QStringList{message});
+    QCOMPARE(rig.engine.execute(line.replace(QLatin1String("%BIN%"), binPath)), 6);
+    QCOMPARE(rig.log.messages().filter(QRegularExpression(QStringLiteral("^[23]\t"))), QStringList{message});
     QVERIFY(rig.log.only(QStringLiteral("memoryRead")).isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("cancelled.bin"))));
 }
@@ -386,6 +477,40 @@ void TestDeviceCommands::readKeepsOldFileWhenWriteFails()
 #else
     QSKIP("needs a file-size limit");
 #endif
+}
+
+void TestDeviceCommands::readWritesIntelHex()
+{
+    Rig rig;
+    const QString path = dir.filePath(QStringLiteral("dump.hex"));
+    QCOMPARE(rig.engine.execute(QStringLiteral("read 0x08000000 64K ") + path), 0);
+    QCOMPARE(rig.log.messages(), QStringList{QStringLiteral("1\tĐã lưu 65536 byte vào %1").arg(path)});
+    QVERIFY(readAll(path).startsWith(":020000040800F2\r\n:10000000"));
+
+    MemoryImage back;
+    QString err;
+    QVERIFY2(IntelHex::parseFile(path, back, &err), qPrintable(err));
+    QCOMPARE(back.segments.keys(), QList<quint32>{0x08000000});
+    QCOMPARE(back.segments.first(), FakeBackend::bytesAt(0x08000000, 65536));
+}
+
+void TestDeviceCommands::loadedImageIsUsedAndKept()
+{
+    // A file given to "write" works on that file alone; the loaded image stays.
+    Rig rig;
+    const QString other = dir.filePath(QStringLiteral("other.bin"));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, '\x5A'));
+    file.close();
+
+    QCOMPARE(rig.engine.execute(QStringLiteral("load %1 0x08001000; write %2; erase; write; flash --no-verify")
+                                    .arg(binPath, other)),
+             0);
+    QCOMPARE(rig.fake->calls, (QStringList{"write 0x08000000 100", "erase auto 0x08001000 24",
+                                           "write 0x08001000 24", "erase auto 0x08001000 24",
+                                           "write 0x08001000 24"}));
+    QCOMPARE(rig.fake->lastWritten.segments, (QMap<quint32, QByteArray>{{0x08001000, readAll(binPath)}}));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceCommands)

@@ -44,6 +44,34 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A pipe-like device that hands out its bytes a few at a time, so lines
+// arrive in pieces.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(const QByteArray &bytes)
+        : bytes(bytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes.size() - at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, 7), bytes.size() - at);
+        memcpy(data, bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray bytes;
+    qint64 at = 0;
+};
+
 QString fixture(const char *name)
 {
     return QStringLiteral(KORVANE_FIXTURE_DIR "/") + QLatin1String(name);
@@ -59,6 +87,7 @@ private slots:
     void parse_data();
     void parse();
     void parseKeepsEarlierData();
+    void parseFromASequentialDevice();
     void statistics();
     void failedParseLeavesStatistics();
     void parseFileErrors();
@@ -131,6 +160,9 @@ void TestIntelHex::parse_data()
     QTest::newRow("line longer than any record")
         << "" << QByteArray(":01" + QByteArray(598, '0') + "\n") << line(1, "độ dài khai báo 1 nhưng thực tế 295 byte")
         << "";
+    QTest::newRow("line longer than the read buffer")
+        << "" << QByteArray(":01" + QByteArray(2 << 20, '0') + "\n")
+        << line(1, "độ dài khai báo 1 nhưng thực tế 1048572 byte") << "";
     QTest::newRow("checksum") << "" << QByteArray(":0100000000FE\n")
                               << line(1, "sai checksum (file: FE, đúng phải là: FF)") << "";
     QTest::newRow("checksum before type") << "" << QByteArray(":00000006FF\n")
@@ -195,6 +227,25 @@ void TestIntelHex::parseKeepsEarlierData()
     QCOMPARE(describe(image), normalised(QStringLiteral("0x08000000+16")));
     QCOMPARE(image.segments.first(), pattern(0x08000000, 16));
     QCOMPARE(image.entry, std::optional<quint32>(0x08000131));
+}
+
+void TestIntelHex::parseFromASequentialDevice()
+{
+    const QString path = fixture("fw_sparse.hex");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    TrickleDevice device(file.readAll());
+    MemoryImage fromDevice;
+    MemoryImage fromFile;
+    QString err;
+    HexParseStats deviceStats;
+    HexParseStats fileStats;
+    QVERIFY2(IntelHex::parse(device, fromDevice, &err, &deviceStats), qPrintable(err));
+    QVERIFY2(IntelHex::parseFile(path, fromFile, &err, &fileStats), qPrintable(err));
+    QCOMPARE(fromDevice.segments, fromFile.segments);
+    QCOMPARE(fromDevice.entry, fromFile.entry);
+    QCOMPARE(deviceStats.lines, fileStats.lines);
+    QCOMPARE(deviceStats.dataRecords, fileStats.dataRecords);
 }
 
 void TestIntelHex::statistics()
