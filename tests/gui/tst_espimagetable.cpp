@@ -178,7 +178,9 @@ void TestEspImageTable::appPullsItsCompanions_data()
     QTest::addColumn<QString>("pulled");
 
     QTest::newRow("plain build, merged image skipped")
-        << QStringList{"app.bin", "bootloader.bin", "partitions.bin", "app-merged.bin", "notes.txt"} << "app.bin"
+        << QStringList{"app.bin", "bootloader.bin", "partitions.bin", "app-merged.bin", "bootloader-merged.bin",
+                       "notes.txt"}
+        << "app.bin"
         << QStringList{"bootloader.bin", "partitions.bin", "app.bin"}
         << QStringList{"0x00001000", "0x00008000", "0x00010000"} << "bootloader.bin, partitions.bin";
     QTest::newRow("sketch build")
