@@ -172,6 +172,152 @@
         <source>Đã đọc %1 byte từ %2</source>
         <translation>Read %1 bytes from %2</translation>
     </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1 (kHz)</source>
+        <translation>Invalid SWD frequency: %1 (kHz)</translation>
+    </message>
+    <message>
+        <source>--mode phải là normal|ur|hotplug</source>
+        <translation>--mode must be normal|ur|hotplug</translation>
+    </message>
+    <message>
+        <source>Với stlink, --reset phải là sw|hw</source>
+        <translation>For stlink, --reset must be sw|hw</translation>
+    </message>
+</context>
+<context>
+    <name>EspImage</name>
+    <message>
+        <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
+        <translation>Not an ESP image (the first byte must be 0xE9)</translation>
+    </message>
+    <message>
+        <source>Số segment không hợp lệ: %1</source>
+        <translation>Invalid segment count: %1</translation>
+    </message>
+    <message>
+        <source>File bị cắt cụt ở segment %1</source>
+        <translation>File truncated at segment %1</translation>
+    </message>
+    <message>
+        <source>Segment %1 dài %2 byte vượt quá kích thước file</source>
+        <translation>Segment %1 of %2 bytes exceeds the file size</translation>
+    </message>
+    <message>
+        <source>Ứng dụng (app)</source>
+        <translation>Application (app)</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
+    </message>
+    <message>
+        <source>Bảng phân vùng</source>
+        <translation>Partition table</translation>
+    </message>
+    <message>
+        <source>OTA data (boot_app0)</source>
+        <translation>OTA data (boot_app0)</translation>
+    </message>
+    <message>
+        <source>Ảnh gộp (toàn bộ flash)</source>
+        <translation>Merged image (whole flash)</translation>
+    </message>
+    <message>
+        <source>Không rõ</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>EspImageTable</name>
+    <message>
+        <source>Thêm file...</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>Chọn một hoặc nhiều file .bin. Chọn file app thì bootloader + partitions cùng thư mục được thêm tự động.</source>
+        <translation>Choose one or more .bin files. Choosing an app file also adds the bootloader + partitions from the same folder.</translation>
+    </message>
+    <message>
+        <source>Xóa dòng</source>
+        <translation>Remove row</translation>
+    </message>
+    <message>
+        <source>Xóa hết</source>
+        <translation>Remove all</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Tích = nạp file này. Double-click cột Địa chỉ để sửa.</source>
+        <translation>Checked = flash this file. Double-click the Address column to edit it.</translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2, IDF %3, %4</source>
+        <translation>%1 %2, IDF %3, %4</translation>
+    </message>
+    <message>
+        <source>%1 phân vùng</source>
+        <translation>%1 partitions</translation>
+    </message>
+    <message>
+        <source>%1: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp</source>
+        <translation>%1: unknown ESP32 file type - double-click the Address column to enter a load address</translation>
+    </message>
+    <message>
+        <source>Tự thêm file cùng thư mục: %1 (bỏ tích nếu không muốn nạp)</source>
+        <translation>Added files from the same folder: %1 (uncheck them if you do not want to flash them)</translation>
+    </message>
+    <message>
+        <source>%1: chưa có địa chỉ nạp hợp lệ (double-click cột Địa chỉ để nhập)</source>
+        <translation>%1: no valid load address (double-click the Address column to enter one)</translation>
+    </message>
+    <message>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <translation>%1: the path holds a double quote or a control character, or begins with #, so it cannot go into a flash command - rename the file or folder</translation>
+    </message>
+    <message>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation>No file is checked for flashing. Press &quot;Add files...&quot; to choose .bin files</translation>
+    </message>
+    <message>
+        <source>Chọn file .bin cho ESP32</source>
+        <translation>Choose .bin files for the ESP32</translation>
+    </message>
+    <message>
+        <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation>ESP32 binary (*.bin);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -336,6 +482,180 @@
     <message>
         <source>STM32_Programmer_CLI thoát với mã %1</source>
         <translation>STM32_Programmer_CLI exited with code %1</translation>
+    </message>
+    <message>
+        <source>Kết nối ST-LINK (SWD) qua %1</source>
+        <translation>Connecting to ST-LINK (SWD) via %1</translation>
+    </message>
+    <message>
+        <source> - kiểm tra ST-LINK đã cắm và không bị chương trình khác (CubeIDE, OpenOCD) chiếm</source>
+        <translation> - check that the ST-LINK is plugged in and not held by another program (CubeIDE, OpenOCD)</translation>
+    </message>
+    <message>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation> - check the SWDIO/SWCLK/GND wires and the chip power; if the firmware disabled SWD, try &apos;Under reset&apos; mode (needs NRST wired)</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
+        <translation>STM32_Programmer_CLI returned no Device ID - is the chip not answering over SWD?</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>, điện áp </source>
+        <translation>, voltage </translation>
+    </message>
+    <message>
+        <source>tần số mặc định</source>
+        <translation>default frequency</translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB tại %2</source>
+        <translation>Flash: %1 KB at %2</translation>
+    </message>
+    <message>
+        <source>
+PID chưa có trong ChipDb -&gt; erase auto do STM32_Programmer_CLI tự chọn sector khi ghi</source>
+        <translation>
+PID not in ChipDb -&gt; erase auto lets STM32_Programmer_CLI pick the sectors while writing</translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation>, non-uniform sectors (%1 sectors)</translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash qua SWD...</source>
+        <translation>Mass erasing the whole flash over SWD...</translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation>Mass erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Erase auto cần firmware đã load</source>
+        <translation>Erase auto needs a loaded firmware</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - để STM32_Programmer_CLI tự xóa sector khi ghi</source>
+        <translation>Chip not in ChipDb - letting STM32_Programmer_CLI erase sectors while writing</translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation>%1 bytes lie outside the known flash area - that part is not erased</translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation>No pages need erasing</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation>Erasing %1 pages/sectors: %2</translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation>Erase finished after %1 ms</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Xóa sector thất bại: %1</source>
+        <translation>Sector erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation>Chip not in ChipDb - only &apos;erase mass&apos; is available</translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation>Range %1 is not in flash</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation>Erasing %1 pages/sectors</translation>
+    </message>
+    <message>
+        <source>Không tạo được thư mục tạm: %1</source>
+        <translation>Cannot create a temporary folder: %1</translation>
+    </message>
+    <message>
+        <source>Không ghi được file tạm %1</source>
+        <translation>Cannot write temporary file %1</translation>
+    </message>
+    <message>
+        <source>Ghi thất bại: %1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>Firmware rỗng - không có gì để verify</source>
+        <translation>The firmware is empty - nothing to verify</translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (đọc lại qua SWD)...</source>
+        <translation>Verifying %1 bytes (reading back over SWD)...</translation>
+    </message>
+    <message>
+        <source>Đọc lại flash thất bại: %1</source>
+        <translation>Reading back the flash failed: %1</translation>
+    </message>
+    <message>
+        <source>Không đọc được dữ liệu tại %1</source>
+        <translation>Cannot read the data at %1</translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 chỉ được %2/%3 byte</source>
+        <translation>Read back at %1 returned only %2/%3 bytes</translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation>VERIFY MISMATCH at %1: flash = 0x%2, file = 0x%3</translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Không đọc được file tạm %1</source>
+        <translation>Cannot read temporary file %1</translation>
+    </message>
+    <message>
+        <source>Chỉ đọc được %1/%2 byte</source>
+        <translation>Read only %1/%2 bytes</translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation>Go command failed: %1</translation>
+    </message>
+    <message>
+        <source>Reset cứng (NRST) để chạy app</source>
+        <translation>Hardware reset (NRST) to run the app</translation>
+    </message>
+    <message>
+        <source>Reset (software) để chạy app</source>
+        <translation>Reset (software) to run the app</translation>
+    </message>
+    <message>
+        <source>Reset thất bại: %1</source>
+        <translation>Reset failed: %1</translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation>Readout Unprotect: the WHOLE flash will be erased</translation>
+    </message>
+    <message>
+        <source>Gỡ RDP thất bại: %1</source>
+        <translation>Removing RDP failed: %1</translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP</source>
+        <translation>RDP removed</translation>
+    </message>
+    <message>
+        <source>Gỡ write protection qua ST-LINK khác nhau theo dòng chip - hãy dùng STM32CubeProgrammer (tab Option bytes)</source>
+        <translation>Removing write protection over ST-LINK differs per chip family - use STM32CubeProgrammer (Option bytes tab)</translation>
     </message>
 </context>
 <context>

@@ -167,6 +167,152 @@
         <source>Đã đọc %1 byte từ %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1 (kHz)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--mode phải là normal|ur|hotplug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Với stlink, --reset phải là sw|hw</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EspImage</name>
+    <message>
+        <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Số segment không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File bị cắt cụt ở segment %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Segment %1 dài %2 byte vượt quá kích thước file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ứng dụng (app)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bảng phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OTA data (boot_app0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ảnh gộp (toàn bộ flash)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không rõ</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EspImageTable</name>
+    <message>
+        <source>Thêm file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn một hoặc nhiều file .bin. Chọn file app thì bootloader + partitions cùng thư mục được thêm tự động.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa dòng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa hết</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tích = nạp file này. Double-click cột Địa chỉ để sửa.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2, IDF %3, %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tự thêm file cùng thư mục: %1 (bỏ tích nếu không muốn nạp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: chưa có địa chỉ nạp hợp lệ (double-click cột Địa chỉ để nhập)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn file .bin cho ESP32</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -330,6 +476,179 @@
     </message>
     <message>
         <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối ST-LINK (SWD) qua %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - kiểm tra ST-LINK đã cắm và không bị chương trình khác (CubeIDE, OpenOCD) chiếm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, điện áp </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tần số mặc định</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB tại %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+PID chưa có trong ChipDb -&gt; erase auto do STM32_Programmer_CLI tự chọn sector khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash qua SWD...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase auto cần firmware đã load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - để STM32_Programmer_CLI tự xóa sector khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa sector thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tạo được thư mục tạm: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được file tạm %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware rỗng - không có gì để verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (đọc lại qua SWD)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại flash thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được dữ liệu tại %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 chỉ được %2/%3 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được file tạm %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chỉ đọc được %1/%2 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset cứng (NRST) để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset (software) để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ RDP thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ write protection qua ST-LINK khác nhau theo dòng chip - hãy dùng STM32CubeProgrammer (tab Option bytes)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
