@@ -11,12 +11,12 @@
 <context>
     <name>CommandEngine</name>
     <message>
-        <source>Thiếu dấu " đóng</source>
-        <translation>Missing closing "</translation>
+        <source>Thiếu dấu &quot; đóng</source>
+        <translation>Missing closing &quot;</translation>
     </message>
     <message>
-        <source>Lệnh không tồn tại: '%1'. Gõ 'help' để xem danh sách.</source>
-        <translation>Unknown command: '%1'. Type 'help' for the list.</translation>
+        <source>Lệnh không tồn tại: &apos;%1&apos;. Gõ &apos;help&apos; để xem danh sách.</source>
+        <translation>Unknown command: &apos;%1&apos;. Type &apos;help&apos; for the list.</translation>
     </message>
     <message>
         <source>Thiếu giá trị cho --%1. Cú pháp: %2</source>
@@ -31,9 +31,9 @@
         <translation>Command %1 is not available in this build</translation>
     </message>
     <message>
-        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi ';', path có dấu cách: "..."):
+        <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi &apos;;&apos;, path có dấu cách: &quot;...&quot;):
 </source>
-        <translation>Commands (several per line: separate with ';', paths with spaces: "..."):
+        <translation>Commands (several per line: separate with &apos;;&apos;, paths with spaces: &quot;...&quot;):
 </translation>
     </message>
     <message>
@@ -41,8 +41,8 @@
         <translation>Ctrl+C in the console cancels the running operation.</translation>
     </message>
     <message>
-        <source>Không có lệnh '%1'</source>
-        <translation>No command '%1'</translation>
+        <source>Không có lệnh &apos;%1&apos;</source>
+        <translation>No command &apos;%1&apos;</translation>
     </message>
     <message>
         <source>Script lồng nhau quá sâu</source>
@@ -87,8 +87,8 @@
         <translation>.bin file has no address - using default %1</translation>
     </message>
     <message>
-        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng 'load &lt;file&gt;' trước</source>
-        <translation>No firmware yet - pass a file path or use 'load &lt;file&gt;' first</translation>
+        <source>Chưa có firmware - truyền đường dẫn file hoặc dùng &apos;load &lt;file&gt;&apos; trước</source>
+        <translation>No firmware yet - pass a file path or use &apos;load &lt;file&gt;&apos; first</translation>
     </message>
     <message>
         <source>Đã load %1: %2</source>
@@ -145,8 +145,8 @@
         <translation>Not connected</translation>
     </message>
     <message>
-        <source>'erase auto' cần firmware đã load (hoặc dùng 'erase mass')</source>
-        <translation>'erase auto' needs a loaded firmware (or use 'erase mass')</translation>
+        <source>&apos;erase auto&apos; cần firmware đã load (hoặc dùng &apos;erase mass&apos;)</source>
+        <translation>&apos;erase auto&apos; needs a loaded firmware (or use &apos;erase mass&apos;)</translation>
     </message>
     <message>
         <source>--erase phải là auto|mass|none</source>
@@ -303,12 +303,12 @@
         <translation>%1: no valid load address (double-click the Address column to enter one)</translation>
     </message>
     <message>
-        <source>%1: đường dẫn có dấu ", ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
         <translation>%1: the path holds a double quote or a control character, or begins with #, so it cannot go into a flash command - rename the file or folder</translation>
     </message>
     <message>
-        <source>Chưa có file nào được tích để nạp. Bấm "Thêm file..." để chọn file .bin</source>
-        <translation>No file is checked for flashing. Press "Add files..." to choose .bin files</translation>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation>No file is checked for flashing. Press &quot;Add files...&quot; to choose .bin files</translation>
     </message>
     <message>
         <source>Chọn file .bin cho ESP32</source>
@@ -353,8 +353,8 @@
         <translation>data after the EOF record</translation>
     </message>
     <message>
-        <source>thiếu dấu ':' ở đầu dòng</source>
-        <translation>missing ':' at the start of the line</translation>
+        <source>thiếu dấu &apos;:&apos; ở đầu dòng</source>
+        <translation>missing &apos;:&apos; at the start of the line</translation>
     </message>
     <message>
         <source>ký tự không phải hex hoặc số ký tự lẻ</source>
@@ -457,12 +457,12 @@
 <context>
     <name>ResetSequence</name>
     <message>
-        <source>Bước chờ không hợp lệ: '%1'</source>
-        <translation>Invalid wait step: '%1'</translation>
+        <source>Bước chờ không hợp lệ: &apos;%1&apos;</source>
+        <translation>Invalid wait step: &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>Bước không hợp lệ: '%1' (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
-        <translation>Invalid step: '%1' (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+        <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
     </message>
 </context>
 <context>
@@ -492,8 +492,8 @@
         <translation> - check that the ST-LINK is plugged in and not held by another program (CubeIDE, OpenOCD)</translation>
     </message>
     <message>
-        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ 'Under reset' (cần nối NRST)</source>
-        <translation> - check the SWDIO/SWCLK/GND wires and the chip power; if the firmware disabled SWD, try 'Under reset' mode (needs NRST wired)</translation>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation> - check the SWDIO/SWCLK/GND wires and the chip power; if the firmware disabled SWD, try &apos;Under reset&apos; mode (needs NRST wired)</translation>
     </message>
     <message>
         <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
@@ -566,8 +566,8 @@ PID not in ChipDb -&gt; erase auto lets STM32_Programmer_CLI pick the sectors wh
         <translation>Sector erase failed: %1</translation>
     </message>
     <message>
-        <source>Chip chưa có trong ChipDb - chỉ dùng được 'erase mass'</source>
-        <translation>Chip not in ChipDb - only 'erase mass' is available</translation>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation>Chip not in ChipDb - only &apos;erase mass&apos; is available</translation>
     </message>
     <message>
         <source>Vùng %1 không nằm trong flash</source>
@@ -880,8 +880,8 @@ Warning: PID not in ChipDb -&gt; only mass erase is supported</translation>
         <translation>Erasing pages/sectors %1..%2 failed: %3</translation>
     </message>
     <message>
-        <source>Chip chưa có trong ChipDb - chỉ dùng được 'erase mass'</source>
-        <translation>Chip not in ChipDb - only 'erase mass' is available</translation>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation>Chip not in ChipDb - only &apos;erase mass&apos; is available</translation>
     </message>
     <message>
         <source>Vùng %1 không nằm trong flash</source>
@@ -900,8 +900,8 @@ Warning: PID not in ChipDb -&gt; only mass erase is supported</translation>
         <translation>Port not open</translation>
     </message>
     <message>
-        <source>Chưa cấu hình chuỗi reset exit (dùng preset 'direct'/'inverted', hoặc lệnh 'go')</source>
-        <translation>No exit reset sequence configured (use the 'direct'/'inverted' preset, or the 'go' command)</translation>
+        <source>Chưa cấu hình chuỗi reset exit (dùng preset &apos;direct&apos;/&apos;inverted&apos;, hoặc lệnh &apos;go&apos;)</source>
+        <translation>No exit reset sequence configured (use the &apos;direct&apos;/&apos;inverted&apos; preset, or the &apos;go&apos; command)</translation>
     </message>
     <message>
         <source>Reset chạy app: %1</source>
