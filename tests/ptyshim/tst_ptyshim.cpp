@@ -3,7 +3,10 @@
 // as the program's transport does.
 
 #include "PtyShimProtocol.h"
+#include "ResetSequence.h"
+#include "SerialTransport.h"
 #include "SimProcess.h"
+#include "Stm32Bootloader.h"
 
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -48,6 +51,9 @@ private slots:
     void exitSequenceRunsTheApplication();
     void wrongParityIsNotHeard();
     void linesWithoutSimulator();
+    void delayedReplyOnThePty();
+    void programTransportEndToEnd();
+    void unplugMidWrite();
 
 private:
     QTemporaryDir dir;
@@ -151,6 +157,80 @@ void TestPtyShim::linesWithoutSimulator()
              QSerialPort::DataTerminalReadySignal | QSerialPort::RequestToSendSignal);
     QVERIFY(port.setRequestToSend(false));
     QVERIFY(!(port.pinoutSignals() & QSerialPort::RequestToSendSignal));
+}
+
+void TestPtyShim::delayedReplyOnThePty()
+{
+    SimProcess sim({QStringLiteral("--lines-socket"), socket(), QStringLiteral("--fault"),
+                    QStringLiteral("delay,cmd=0x02,stage=1,ms=300")});
+    QVERIFY(sim.start());
+    qputenv(KORVANE_PTYSHIM_SOCKET_ENV, socket().toLocal8Bit());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.pty(), QSerialPort::EvenParity));
+    QCOMPARE(port.write(QByteArray(1, 0x7F)), 1);
+    QCOMPARE(readReply(port, 1, 2000), QByteArray(1, 0x79));
+
+    // The command ACK comes at once, the payload and final ACK 300 ms later.
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(port.write(QByteArray::fromHex("02FD")), 2);
+    QCOMPARE(readReply(port, 1, 2000), QByteArray(1, 0x79));
+    QCOMPARE(readReply(port, 4, 3000), QByteArray::fromHex("01041079"));
+    QVERIFY(t.elapsed() >= 300);
+}
+
+void TestPtyShim::programTransportEndToEnd()
+{
+    SimProcess sim({QStringLiteral("--pid"), QStringLiteral("0x413"), QStringLiteral("--lines-socket"), socket(),
+                    QStringLiteral("--boot"), QStringLiteral("application")});
+    QVERIFY(sim.start());
+    qputenv(KORVANE_PTYSHIM_SOCKET_ENV, socket().toLocal8Bit());
+
+    QString enterText;
+    QString exitText;
+    QVERIFY(ResetSequence::preset(QStringLiteral("direct"), enterText, exitText));
+    ResetSequence enter;
+    ResetSequence exit;
+    QVERIFY(ResetSequence::parse(enterText, enter));
+    QVERIFY(ResetSequence::parse(exitText, exit));
+
+    QtSerialTransport port;
+    QVERIFY2(port.open(sim.pty(), 115200, QSerialPort::EvenParity), qPrintable(port.errorString()));
+    QVERIFY(enter.run(port));
+    QVERIFY(sim.waitForEvent(QStringLiteral("reset released -> bootloader")));
+
+    Stm32Bootloader bootloader(&port);
+    QVERIFY2(bootloader.init(1), qPrintable(bootloader.lastError));
+    QVERIFY2(bootloader.get(), qPrintable(bootloader.lastError));
+    QVERIFY(bootloader.hasExtendedErase());
+    quint16 pid = 0;
+    QVERIFY2(bootloader.getId(pid), qPrintable(bootloader.lastError));
+    QCOMPARE(pid, quint16(0x413));
+    QByteArray size;
+    QVERIFY2(bootloader.readMemory(0x1FFF7A20, 4, size), qPrintable(bootloader.lastError));
+    QCOMPARE(size, QByteArray::fromHex("FFFF0004"));
+
+    QVERIFY(exit.run(port));
+    QVERIFY(sim.waitForEvent(QStringLiteral("reset released -> application")));
+}
+
+void TestPtyShim::unplugMidWrite()
+{
+    SimProcess sim({QStringLiteral("--lines-socket"), socket(), QStringLiteral("--fault"),
+                    QStringLiteral("unplug,cmd=0x31,nth=2")});
+    QVERIFY(sim.start());
+    qputenv(KORVANE_PTYSHIM_SOCKET_ENV, socket().toLocal8Bit());
+
+    QtSerialTransport port;
+    QVERIFY(port.open(sim.pty(), 115200, QSerialPort::EvenParity));
+    Stm32Bootloader bootloader(&port);
+    QVERIFY(bootloader.init(1));
+    QVERIFY(bootloader.get());
+    QVERIFY2(bootloader.writeMemory(0x08000000, QByteArray(256, '\0')), qPrintable(bootloader.lastError));
+    QVERIFY(!bootloader.writeMemory(0x08000100, QByteArray(256, '\0')));
+    QVERIFY(sim.waitForEvent(QStringLiteral("unplugged")));
+    QVERIFY2(bootloader.lastError.contains(QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)")),
+             qPrintable(bootloader.lastError));
 }
 
 QTEST_GUILESS_MAIN(TestPtyShim)

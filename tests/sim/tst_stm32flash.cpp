@@ -50,6 +50,7 @@ private slots:
     void initTestCase();
     void identify_data();
     void identify();
+    void unknownProductId();
     void writeVerifyReadBack_data();
     void writeVerifyReadBack();
     void eraseAll();
@@ -109,6 +110,15 @@ void TestStm32Flash::identify()
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     const QString id = QStringLiteral("0x%1").arg(pid.mid(2).toUInt(nullptr, 16), 4, 16, QLatin1Char('0'));
     QVERIFY2(run.output.contains(QStringLiteral("Device ID    : ") + id), qPrintable(run.output));
+}
+
+void TestStm32Flash::unknownProductId()
+{
+    SimProcess sim({QStringLiteral("--report-pid"), QStringLiteral("0x999")});
+    QVERIFY(sim.start());
+    const Run run = stm32flash(sim, {});
+    QVERIFY2(run.exitCode != 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(QLatin1String("0x999")), qPrintable(run.output));
 }
 
 void TestStm32Flash::writeVerifyReadBack_data()
