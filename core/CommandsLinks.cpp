@@ -1,9 +1,57 @@
 #include "CommandEngine.h"
 
 #include "PortEnumerator.h"
-#include "StLinkRunner.h"
+#include "StLinkSession.h"
+#include "Util.h"
 
-int CommandEngine::connectStLink(const Args &) { return notBuilt(QStringLiteral("connect stlink")); }
+namespace {
+
+constexpr quint64 kMinSwdKHz = 5;
+constexpr quint64 kMaxSwdKHz = 24000;
+
+} // namespace
+
+int CommandEngine::connectStLink(const Args &args)
+{
+    StLinkOptions options;
+    options.programmer = args.options.value(QStringLiteral("programmer"));
+    options.serial = args.options.value(QStringLiteral("sn"));
+
+    if (args.options.contains(QStringLiteral("freq"))) {
+        const QString text = args.options.value(QStringLiteral("freq"));
+        const std::optional<quint64> freq = util::parseNumber(text);
+        if (!freq || *freq < kMinSwdKHz || *freq > kMaxSwdKHz) {
+            log(3, tr("Tần số SWD không hợp lệ: %1 (kHz)").arg(text));
+            return 1;
+        }
+        options.freqKHz = int(*freq);
+    }
+
+    options.mode = args.options.value(QStringLiteral("mode"), QStringLiteral("normal")).toLower();
+    if (options.mode != QLatin1String("normal") && options.mode != QLatin1String("ur")
+        && options.mode != QLatin1String("hotplug")) {
+        log(3, tr("--mode phải là normal|ur|hotplug"));
+        return 1;
+    }
+
+    QString reset = args.options.value(QStringLiteral("reset"), QStringLiteral("sw")).toLower();
+    if (reset.isEmpty() || reset == QLatin1String("none"))
+        reset = QStringLiteral("sw");
+    if (reset != QLatin1String("sw") && reset != QLatin1String("hw")) {
+        log(3, tr("Với stlink, --reset phải là sw|hw"));
+        return 1;
+    }
+    options.reset = reset;
+
+    auto session = std::make_unique<StLinkSession>();
+    StLinkSession *stlink = session.get();
+    attach(std::move(session));
+    if (!stlink->connectChip(options))
+        return sessionError(2);
+    emitConnection();
+    return 0;
+}
+
 int CommandEngine::connectEsp32(const Args &) { return notBuilt(QStringLiteral("connect esp32")); }
 
 int CommandEngine::cmdPorts(const Args &args)

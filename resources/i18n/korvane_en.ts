@@ -172,6 +172,152 @@
         <source>Đã đọc %1 byte từ %2</source>
         <translation>Read %1 bytes from %2</translation>
     </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1 (kHz)</source>
+        <translation>Invalid SWD frequency: %1 (kHz)</translation>
+    </message>
+    <message>
+        <source>--mode phải là normal|ur|hotplug</source>
+        <translation>--mode must be normal|ur|hotplug</translation>
+    </message>
+    <message>
+        <source>Với stlink, --reset phải là sw|hw</source>
+        <translation>For stlink, --reset must be sw|hw</translation>
+    </message>
+</context>
+<context>
+    <name>EspImage</name>
+    <message>
+        <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
+        <translation>Not an ESP image (the first byte must be 0xE9)</translation>
+    </message>
+    <message>
+        <source>Số segment không hợp lệ: %1</source>
+        <translation>Invalid segment count: %1</translation>
+    </message>
+    <message>
+        <source>File bị cắt cụt ở segment %1</source>
+        <translation>File truncated at segment %1</translation>
+    </message>
+    <message>
+        <source>Segment %1 dài %2 byte vượt quá kích thước file</source>
+        <translation>Segment %1 of %2 bytes exceeds the file size</translation>
+    </message>
+    <message>
+        <source>Ứng dụng (app)</source>
+        <translation>Application (app)</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
+    </message>
+    <message>
+        <source>Bảng phân vùng</source>
+        <translation>Partition table</translation>
+    </message>
+    <message>
+        <source>OTA data (boot_app0)</source>
+        <translation>OTA data (boot_app0)</translation>
+    </message>
+    <message>
+        <source>Ảnh gộp (toàn bộ flash)</source>
+        <translation>Merged image (whole flash)</translation>
+    </message>
+    <message>
+        <source>Không rõ</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>EspImageTable</name>
+    <message>
+        <source>Thêm file...</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>Chọn một hoặc nhiều file .bin. Chọn file app thì bootloader + partitions cùng thư mục được thêm tự động.</source>
+        <translation>Choose one or more .bin files. Choosing an app file also adds the bootloader + partitions from the same folder.</translation>
+    </message>
+    <message>
+        <source>Xóa dòng</source>
+        <translation>Remove row</translation>
+    </message>
+    <message>
+        <source>Xóa hết</source>
+        <translation>Remove all</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Tích = nạp file này. Double-click cột Địa chỉ để sửa.</source>
+        <translation>Checked = flash this file. Double-click the Address column to edit it.</translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2, IDF %3, %4</source>
+        <translation>%1 %2, IDF %3, %4</translation>
+    </message>
+    <message>
+        <source>%1 phân vùng</source>
+        <translation>%1 partitions</translation>
+    </message>
+    <message>
+        <source>%1: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp</source>
+        <translation>%1: unknown ESP32 file type - double-click the Address column to enter a load address</translation>
+    </message>
+    <message>
+        <source>Tự thêm file cùng thư mục: %1 (bỏ tích nếu không muốn nạp)</source>
+        <translation>Added files from the same folder: %1 (uncheck them if you do not want to flash them)</translation>
+    </message>
+    <message>
+        <source>%1: chưa có địa chỉ nạp hợp lệ (double-click cột Địa chỉ để nhập)</source>
+        <translation>%1: no valid load address (double-click the Address column to enter one)</translation>
+    </message>
+    <message>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <translation>%1: the path holds a double quote or a control character, or begins with #, so it cannot go into a flash command - rename the file or folder</translation>
+    </message>
+    <message>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation>No file is checked for flashing. Press &quot;Add files...&quot; to choose .bin files</translation>
+    </message>
+    <message>
+        <source>Chọn file .bin cho ESP32</source>
+        <translation>Choose .bin files for the ESP32</translation>
+    </message>
+    <message>
+        <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation>ESP32 binary (*.bin);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -256,6 +402,562 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?</source>
+        <translation>Flashing is in progress. Quitting leaves the flash half-written. Quit anyway?</translation>
+    </message>
+    <message>
+        <source>Sẵn sàng</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>Kết nối</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Board</translation>
+    </message>
+    <message>
+        <source>STM32: nạp qua ST-Link (SWD) hoặc UART bootloader.
+ESP32 (cả S2/S3/C3/C6...): nạp qua cổng COM bằng bootloader ROM của chip, board tự reset vào bootloader.</source>
+        <translation>STM32: flash via ST-Link (SWD) or the UART bootloader.
+ESP32 (incl. S2/S3/C3/C6...): flash over the COM port through the chip&apos;s ROM bootloader; the board resets into the bootloader automatically.</translation>
+    </message>
+    <message>
+        <source>ST-Link (SWD)</source>
+        <translation>ST-Link (SWD)</translation>
+    </message>
+    <message>
+        <source>UART (cổng COM)</source>
+        <translation>UART (COM port)</translation>
+    </message>
+    <message>
+        <source>ST-Link: nối SWDIO/SWCLK/GND, không cần BOOT0.
+UART: nối TX/RX vào PA10/PA9, BOOT0 = 1 rồi reset chip.</source>
+        <translation>ST-Link: wire SWDIO/SWCLK/GND, BOOT0 not needed.
+UART: wire TX/RX to PA10/PA9, set BOOT0 = 1 and reset the chip.</translation>
+    </message>
+    <message>
+        <source>Probe</source>
+        <translation>Probe</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK</source>
+        <translation>No ST-LINK found</translation>
+    </message>
+    <message>
+        <source>↻</source>
+        <translation>↻</translation>
+    </message>
+    <message>
+        <source>Quét lại ST-LINK</source>
+        <translation>Rescan ST-LINK</translation>
+    </message>
+    <message>
+        <source>Tần số SWD (kHz). Dây dài / chập chờn thì giảm xuống.</source>
+        <translation>SWD frequency (kHz). Lower it for long or flaky wires.</translation>
+    </message>
+    <message>
+        <source>Chế độ</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Under reset (cần nối NRST)</source>
+        <translation>Under reset (needs NRST wired)</translation>
+    </message>
+    <message>
+        <source>Hot plug (không reset chip)</source>
+        <translation>Hot plug (no chip reset)</translation>
+    </message>
+    <message>
+        <source>Firmware tắt chân SWD hoặc chip đang ngủ sâu -&gt; dùng &apos;Under reset&apos; (nối NRST của ST-LINK).</source>
+        <translation>Firmware disabled the SWD pins or the chip is in deep sleep -&gt; use &apos;Under reset&apos; (wire the ST-LINK NRST).</translation>
+    </message>
+    <message>
+        <source>Cổng</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Không có cổng COM nào đang hoạt động</source>
+        <translation>No active COM port</translation>
+    </message>
+    <message>
+        <source>Quét lại cổng</source>
+        <translation>Rescan ports</translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>Tốc độ nạp</source>
+        <translation>Flash baud</translation>
+    </message>
+    <message>
+        <source>Baud khi ghi / đọc flash ESP32. Lỗi giữa chừng thì giảm xuống 115200.</source>
+        <translation>Baud rate for writing / reading the ESP32 flash. Lower it to 115200 if it fails midway.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Thủ công (BOOT0 + nút RESET)</source>
+        <translation>Manual (BOOT0 + RESET button)</translation>
+    </message>
+    <message>
+        <source>DTR→NRST, RTS→BOOT0</source>
+        <translation>DTR→NRST, RTS→BOOT0</translation>
+    </message>
+    <message>
+        <source>DTR/RTS qua transistor đảo</source>
+        <translation>DTR/RTS via inverting transistors</translation>
+    </message>
+    <message>
+        <source>Kết nối</source>
+        <comment>nút kết nối</comment>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>Firmware (.hex / .bin)</source>
+        <translation>Firmware (.hex / .bin)</translation>
+    </message>
+    <message>
+        <source>Chọn hoặc kéo-thả file .hex / .bin vào cửa sổ</source>
+        <translation>Choose or drag-and-drop a .hex / .bin file onto the window</translation>
+    </message>
+    <message>
+        <source>Chọn file...</source>
+        <translation>Choose file...</translation>
+    </message>
+    <message>
+        <source>Load lại</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp cho file .bin (file .hex đã chứa địa chỉ)</source>
+        <translation>Load address for .bin files (.hex files already contain addresses)</translation>
+    </message>
+    <message>
+        <source>(chưa load)</source>
+        <translation>(not loaded)</translation>
+    </message>
+    <message>
+        <source>Bắt đầu</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Kết thúc</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Thao tác</source>
+        <translation>Operations</translation>
+    </message>
+    <message>
+        <source>Xóa:</source>
+        <translation>Erase:</translation>
+    </message>
+    <message>
+        <source>Xóa page cần thiết</source>
+        <translation>Erase needed pages</translation>
+    </message>
+    <message>
+        <source>Mass erase</source>
+        <translation>Mass erase</translation>
+    </message>
+    <message>
+        <source>Không xóa</source>
+        <translation>No erase</translation>
+    </message>
+    <message>
+        <source>Verify sau khi ghi</source>
+        <translation>Verify after writing</translation>
+    </message>
+    <message>
+        <source>Sau khi nạp: không chạy app</source>
+        <translation>After flashing: do not run the app</translation>
+    </message>
+    <message>
+        <source>Sau khi nạp: lệnh Go</source>
+        <translation>After flashing: Go command</translation>
+    </message>
+    <message>
+        <source>Sau khi nạp: reset chạy app</source>
+        <translation>After flashing: reset and run the app</translation>
+    </message>
+    <message>
+        <source>Reset chip để firmware chạy từ đầu như lúc cấp nguồn (khuyên dùng).
+UART: cần DTR→NRST, RTS→BOOT0. ST-Link: reset qua SWD.</source>
+        <translation>Reset the chip so the firmware starts from scratch, as after power-up (recommended).
+UART: needs DTR→NRST, RTS→BOOT0. ST-Link: reset over SWD.</translation>
+    </message>
+    <message>
+        <source>⚡ Nạp (Flash)</source>
+        <translation>⚡ Flash</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>Chạy app</source>
+        <translation>Run app</translation>
+    </message>
+    <message>
+        <source>Cho firmware đang có trong flash chạy, không nạp gì thêm.
+ST-Link: reset chip qua SWD. UART: reset bằng DTR/RTS, hoặc lệnh Go nếu chọn reset Thủ công.</source>
+        <translation>Start the firmware already in flash, without flashing anything.
+ST-Link: reset the chip over SWD. UART: reset via DTR/RTS, or the Go command when reset is Manual.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Gỡ RDP...</source>
+        <translation>Remove RDP...</translation>
+    </message>
+    <message>
+        <source>Hủy</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Bộ nhớ</source>
+        <translation>Memory</translation>
+    </message>
+    <message>
+        <source>Ẩn/hiện khung Bộ nhớ</source>
+        <translation>Show/hide the Memory panel</translation>
+    </message>
+    <message>
+        <source>Nhật ký</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Ẩn/hiện khung Nhật ký</source>
+        <translation>Show/hide the Log panel</translation>
+    </message>
+    <message>
+        <source>Xóa log</source>
+        <translation>Clear log</translation>
+    </message>
+    <message>
+        <source>Địa chỉ bắt đầu đọc, vd 0x08000000 (đầu flash), 0x20000000 (SRAM)</source>
+        <translation>Start address to read, e.g. 0x08000000 (start of flash), 0x20000000 (SRAM)</translation>
+    </message>
+    <message>
+        <source>Độ dài</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Số byte cần đọc, vd 256, 4K, 64K, 0x400 (tối đa 1M)</source>
+        <translation>Number of bytes to read, e.g. 256, 4K, 64K, 0x400 (max 1M)</translation>
+    </message>
+    <message>
+        <source>Toàn bộ flash</source>
+        <translation>Whole flash</translation>
+    </message>
+    <message>
+        <source>Điền địa chỉ và dung lượng flash của chip đang kết nối</source>
+        <translation>Fill in the flash address and size of the connected chip</translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Lưu ra file...</source>
+        <translation>Save to file...</translation>
+    </message>
+    <message>
+        <source>Kết nối chip, nhập địa chỉ + độ dài rồi bấm Đọc để xem nội dung bộ nhớ</source>
+        <translation>Connect a chip, enter an address + length, then press Read to view the memory contents</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Xem layout file .hex/.bin, section/symbol của .elf/.o/.so/.a hoặc linker map .map (không cần kết nối chip)</source>
+        <translation>View the layout of .hex/.bin files, the sections/symbols of .elf/.o/.so/.a files, or .map linker maps (no chip connection needed)</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Tx/Rx</source>
+        <translation>Tx/Rx</translation>
+    </message>
+    <message>
+        <source>Mở cửa sổ xem dữ liệu MCU gửi lên qua cổng COM và gửi dữ liệu xuống</source>
+        <translation>Open a window that shows the data the MCU sends over a COM port and lets you send data back</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Giới thiệu...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>Giới thiệu Qt...</source>
+        <translation>About Qt...</translation>
+    </message>
+    <message>
+        <source>Đang thực hiện...</source>
+        <translation>Working...</translation>
+    </message>
+    <message>
+        <source>OK: %1</source>
+        <translation>OK: %1</translation>
+    </message>
+    <message>
+        <source>✔ Xong</source>
+        <translation>✔ Done</translation>
+    </message>
+    <message>
+        <source>Đã hủy</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>LỖI (mã %1): %2</source>
+        <translation>ERROR (code %1): %2</translation>
+    </message>
+    <message>
+        <source>✘ Lỗi</source>
+        <translation>✘ Error</translation>
+    </message>
+    <message>
+        <source>Ngắt kết nối</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>có dấu &quot;</source>
+        <translation>it contains a double quote</translation>
+    </message>
+    <message>
+        <source>có ký tự điều khiển</source>
+        <translation>it contains a control character</translation>
+    </message>
+    <message>
+        <source>bắt đầu bằng %1</source>
+        <translation>it begins with %1</translation>
+    </message>
+    <message>
+        <source>%1 không phải file firmware (.hex / .bin) nên không nạp được. Xem nội dung file bằng menu View &gt; Binary file.</source>
+        <translation>%1 is not a firmware file (.hex / .bin), so it cannot be flashed. View its contents with View &gt; Binary file.</translation>
+    </message>
+    <message>
+        <source>(không phải file firmware .hex / .bin)</source>
+        <translation>(not a .hex / .bin firmware file)</translation>
+    </message>
+    <message>
+        <source>Không dùng được file %1 trong lệnh: %2</source>
+        <translation>File %1 cannot be used in a command: %2</translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp không hợp lệ: %1</source>
+        <translation>Invalid load address: %1</translation>
+    </message>
+    <message>
+        <source>Chọn firmware</source>
+        <translation>Choose firmware</translation>
+    </message>
+    <message>
+        <source>Firmware (*.hex *.ihx *.bin);;Tất cả (*)</source>
+        <translation>Firmware (*.hex *.ihx *.bin);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Danh sách file ESP32 có đường dẫn không dùng được trong lệnh (dấu &quot; hoặc ký tự điều khiển)</source>
+        <translation>A path in the ESP32 file list cannot be used in a command (a double quote or a control character)</translation>
+    </message>
+    <message>
+        <source>Xóa TOÀN BỘ flash?</source>
+        <translation>Erase the WHOLE flash?</translation>
+    </message>
+    <message>
+        <source>ESP32: bootloader ROM tự xóa các sector cần thiết khi nạp.
+Muốn xóa toàn bộ flash thì chọn &quot;Mass erase&quot; rồi bấm Xóa.</source>
+        <translation>ESP32: the ROM bootloader erases the needed sectors while flashing.
+To erase the whole flash choose &quot;Mass erase&quot; and click Erase.</translation>
+    </message>
+    <message>
+        <source>Gỡ Readout Protection sẽ XÓA TOÀN BỘ flash. Tiếp tục?</source>
+        <translation>Removing Readout Protection ERASES THE WHOLE flash. Continue?</translation>
+    </message>
+    <message>
+        <source>Nhập địa chỉ cần đọc (vd 0x08000000), hoặc bấm &quot;Toàn bộ flash&quot;.</source>
+        <translation>Enter the address to read (e.g. 0x08000000), or press &quot;Whole flash&quot;.</translation>
+    </message>
+    <message>
+        <source>Địa chỉ hoặc độ dài không hợp lệ.
+Ví dụ: địa chỉ 0x08000000, độ dài 4K (tối đa 1M).</source>
+        <translation>Invalid address or length.
+Example: address 0x08000000, length 4K (max 1M).</translation>
+    </message>
+    <message>
+        <source>Flash %1K lớn hơn giới hạn một lần đọc; điền %2K đầu tiên</source>
+        <translation>The %1K flash is larger than one read may take; filled in its first %2K</translation>
+    </message>
+    <message>
+        <source>%1 byte từ %2 (đọc lúc %3)</source>
+        <translation>%1 bytes from %2 (read at %3)</translation>
+    </message>
+    <message>
+        <source>Lưu dữ liệu đã đọc</source>
+        <translation>Save the data read</translation>
+    </message>
+    <message>
+        <source>Binary (*.bin);;Intel HEX (*.hex)</source>
+        <translation>Binary (*.bin);;Intel HEX (*.hex)</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation>Saved %1 bytes to %2</translation>
+    </message>
+    <message>
+        <source>Phát hiện cổng mới: %1</source>
+        <translation>New port detected: %1</translation>
+    </message>
+    <message>
+        <source>Cổng %1 đã bị rút</source>
+        <translation>Port %1 was unplugged</translation>
+    </message>
+    <message>
+        <source>Phát hiện %1</source>
+        <translation>Detected %1</translation>
+    </message>
+    <message>
+        <source>ST-LINK đã bị rút</source>
+        <translation>ST-LINK was unplugged</translation>
+    </message>
+    <message>
+        <source>Không có cổng COM nhưng có %1 -&gt; chọn &apos;ST-Link (SWD)&apos; ở mục Kết nối để nạp qua SWD</source>
+        <translation>No COM port but %1 found -&gt; choose &apos;ST-Link (SWD)&apos; under Connection to flash over SWD</translation>
+    </message>
+    <message>
+        <source>Firmware: %1</source>
+        <translation>Firmware: %1</translation>
+    </message>
+    <message>
+        <source>
+Board: %1</source>
+        <translation>
+Board: %1</translation>
+    </message>
+    <message>
+        <source>Không dùng được với ST-Link: mỗi thao tác xong, STM32_Programmer_CLI nhả SWD
+và chip tự chạy firmware. Chọn &apos;reset chạy app&apos; để firmware chạy sạch từ đầu.</source>
+        <translation>Not available with ST-Link: after every operation STM32_Programmer_CLI releases SWD
+and the chip runs its firmware. Choose &apos;reset and run the app&apos; for a clean start.</translation>
+    </message>
+    <message>
+        <source>Nạp xong để nguyên: chip vẫn ở bootloader, firmware chưa chạy.
+Bấm &apos;Chạy app&apos; hoặc tự đưa BOOT0 = 0 rồi bấm RESET trên board.</source>
+        <translation>Leave the chip as is after flashing: it stays in the bootloader, the firmware does not run.
+Press &apos;Run app&apos;, or set BOOT0 = 0 yourself and press RESET on the board.</translation>
+    </message>
+    <message>
+        <source>ESP32 không có lệnh Go - dùng &apos;reset chạy app&apos;</source>
+        <translation>ESP32 has no Go command - use &apos;reset and run the app&apos;</translation>
+    </message>
+    <message>
+        <source>Nhảy thẳng tới đầu flash (0x08000000) mà KHÔNG reset chip.
+UART: dùng được khi không nối DTR/RTS, nhưng BOOT0 vẫn = 1 nên bấm RESET
+là chip quay lại bootloader.</source>
+        <translation>Jump straight to the start of flash (0x08000000) WITHOUT resetting the chip.
+UART: usable when DTR/RTS are not wired, but BOOT0 stays 1, so pressing RESET
+brings the chip back to the bootloader.</translation>
+    </message>
+    <message>
+        <source>Nạp xong để chip nằm lại trong bootloader ROM, firmware chưa chạy.
+Bấm &apos;Chạy app&apos; hoặc nút EN/RST trên board để chạy.</source>
+        <translation>After flashing, leave the chip in its ROM bootloader, the firmware does not run.
+Press &apos;Run app&apos; or the EN/RST button on the board to run it.</translation>
+    </message>
+    <message>
+        <source>Firmware ESP32 (.bin)</source>
+        <translation>ESP32 firmware (.bin)</translation>
+    </message>
+    <message>
+        <source>Xóa sector cần thiết (ROM tự làm)</source>
+        <translation>Erase needed sectors (done by ROM)</translation>
+    </message>
+    <message>
+        <source>Tốc độ baud không hợp lệ: %1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>Không dùng được cổng %1: %2</source>
+        <translation>Port %1 cannot be used in a command: %2</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy cổng COM của board ESP32.
+Cắm cáp USB rồi đợi vài giây, hoặc kiểm tra driver USB-UART (CP210x / CH340).</source>
+        <translation>No COM port found for the ESP32 board.
+Plug in the USB cable and wait a few seconds, or check the USB-UART driver (CP210x / CH340).</translation>
+    </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1</source>
+        <translation>Invalid SWD frequency: %1</translation>
+    </message>
+    <message>
+        <source>Số serial của probe không hợp lệ: %1</source>
+        <translation>Invalid probe serial number: %1</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy cổng COM đang hoạt động.
+Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong Device Manager.</source>
+        <translation>No active COM port found.
+Plug in the USB-UART / ST-Link and wait a few seconds, or check the driver in Device Manager.</translation>
+    </message>
+    <message>
+        <source>Đang chạy thao tác, đợi xong rồi đổi ngôn ngữ.</source>
+        <translation>An operation is running, wait until it finishes before changing the language.</translation>
+    </message>
+    <message>
+        <source>Giới thiệu</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Korvane %1&lt;/h3&gt;&lt;p&gt;Nạp firmware cho STM32 (ST-Link, UART bootloader) và ESP32 (bootloader ROM qua cổng COM).&lt;/p&gt;&lt;p&gt;Xây dựng trên Qt %2, dùng theo giấy phép GNU LGPL v3. Văn bản giấy phép của Qt và thư viện runtime MinGW nằm trong thư mục &lt;i&gt;licenses&lt;/i&gt; cạnh chương trình.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Korvane %1&lt;/h3&gt;&lt;p&gt;Firmware flasher for STM32 (ST-Link, UART bootloader) and ESP32 (ROM bootloader over a COM port).&lt;/p&gt;&lt;p&gt;Built with Qt %2, used under the GNU LGPL v3. The license texts of Qt and the MinGW runtime libraries are in the &lt;i&gt;licenses&lt;/i&gt; folder next to the program.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Mở thư mục giấy phép</source>
+        <translation>Open license folder</translation>
+    </message>
+</context>
+<context>
     <name>MemoryImage</name>
     <message>
         <source>(ảnh rỗng)</source>
@@ -336,6 +1038,180 @@
     <message>
         <source>STM32_Programmer_CLI thoát với mã %1</source>
         <translation>STM32_Programmer_CLI exited with code %1</translation>
+    </message>
+    <message>
+        <source>Kết nối ST-LINK (SWD) qua %1</source>
+        <translation>Connecting to ST-LINK (SWD) via %1</translation>
+    </message>
+    <message>
+        <source> - kiểm tra ST-LINK đã cắm và không bị chương trình khác (CubeIDE, OpenOCD) chiếm</source>
+        <translation> - check that the ST-LINK is plugged in and not held by another program (CubeIDE, OpenOCD)</translation>
+    </message>
+    <message>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation> - check the SWDIO/SWCLK/GND wires and the chip power; if the firmware disabled SWD, try &apos;Under reset&apos; mode (needs NRST wired)</translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
+        <translation>STM32_Programmer_CLI returned no Device ID - is the chip not answering over SWD?</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>, điện áp </source>
+        <translation>, voltage </translation>
+    </message>
+    <message>
+        <source>tần số mặc định</source>
+        <translation>default frequency</translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB tại %2</source>
+        <translation>Flash: %1 KB at %2</translation>
+    </message>
+    <message>
+        <source>
+PID chưa có trong ChipDb -&gt; erase auto do STM32_Programmer_CLI tự chọn sector khi ghi</source>
+        <translation>
+PID not in ChipDb -&gt; erase auto lets STM32_Programmer_CLI pick the sectors while writing</translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation>, non-uniform sectors (%1 sectors)</translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash qua SWD...</source>
+        <translation>Mass erasing the whole flash over SWD...</translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation>Mass erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Erase auto cần firmware đã load</source>
+        <translation>Erase auto needs a loaded firmware</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - để STM32_Programmer_CLI tự xóa sector khi ghi</source>
+        <translation>Chip not in ChipDb - letting STM32_Programmer_CLI erase sectors while writing</translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation>%1 bytes lie outside the known flash area - that part is not erased</translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation>No pages need erasing</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation>Erasing %1 pages/sectors: %2</translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation>Erase finished after %1 ms</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Xóa sector thất bại: %1</source>
+        <translation>Sector erase failed: %1</translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation>Chip not in ChipDb - only &apos;erase mass&apos; is available</translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation>Range %1 is not in flash</translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation>Erasing %1 pages/sectors</translation>
+    </message>
+    <message>
+        <source>Không tạo được thư mục tạm: %1</source>
+        <translation>Cannot create a temporary folder: %1</translation>
+    </message>
+    <message>
+        <source>Không ghi được file tạm %1</source>
+        <translation>Cannot write temporary file %1</translation>
+    </message>
+    <message>
+        <source>Ghi thất bại: %1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>Firmware rỗng - không có gì để verify</source>
+        <translation>The firmware is empty - nothing to verify</translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (đọc lại qua SWD)...</source>
+        <translation>Verifying %1 bytes (reading back over SWD)...</translation>
+    </message>
+    <message>
+        <source>Đọc lại flash thất bại: %1</source>
+        <translation>Reading back the flash failed: %1</translation>
+    </message>
+    <message>
+        <source>Không đọc được dữ liệu tại %1</source>
+        <translation>Cannot read the data at %1</translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 chỉ được %2/%3 byte</source>
+        <translation>Read back at %1 returned only %2/%3 bytes</translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation>VERIFY MISMATCH at %1: flash = 0x%2, file = 0x%3</translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Không đọc được file tạm %1</source>
+        <translation>Cannot read temporary file %1</translation>
+    </message>
+    <message>
+        <source>Chỉ đọc được %1/%2 byte</source>
+        <translation>Read only %1/%2 bytes</translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation>Go command failed: %1</translation>
+    </message>
+    <message>
+        <source>Reset cứng (NRST) để chạy app</source>
+        <translation>Hardware reset (NRST) to run the app</translation>
+    </message>
+    <message>
+        <source>Reset (software) để chạy app</source>
+        <translation>Reset (software) to run the app</translation>
+    </message>
+    <message>
+        <source>Reset thất bại: %1</source>
+        <translation>Reset failed: %1</translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation>Readout Unprotect: the WHOLE flash will be erased</translation>
+    </message>
+    <message>
+        <source>Gỡ RDP thất bại: %1</source>
+        <translation>Removing RDP failed: %1</translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP</source>
+        <translation>RDP removed</translation>
+    </message>
+    <message>
+        <source>Gỡ write protection qua ST-LINK khác nhau theo dòng chip - hãy dùng STM32CubeProgrammer (tab Option bytes)</source>
+        <translation>Removing write protection over ST-LINK differs per chip family - use STM32CubeProgrammer (Option bytes tab)</translation>
     </message>
 </context>
 <context>

@@ -167,6 +167,152 @@
         <source>Đã đọc %1 byte từ %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1 (kHz)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--mode phải là normal|ur|hotplug</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Với stlink, --reset phải là sw|hw</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EspImage</name>
+    <message>
+        <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Số segment không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File bị cắt cụt ở segment %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Segment %1 dài %2 byte vượt quá kích thước file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ứng dụng (app)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bảng phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OTA data (boot_app0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ảnh gộp (toàn bộ flash)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không rõ</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EspImageTable</name>
+    <message>
+        <source>Thêm file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn một hoặc nhiều file .bin. Chọn file app thì bootloader + partitions cùng thư mục được thêm tự động.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa dòng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa hết</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tích = nạp file này. Double-click cột Địa chỉ để sửa.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2, IDF %3, %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tự thêm file cùng thư mục: %1 (bỏ tích nếu không muốn nạp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: chưa có địa chỉ nạp hợp lệ (double-click cột Địa chỉ để nhập)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: đường dẫn có dấu &quot;, ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh nạp được - đổi tên file hoặc thư mục</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa có file nào được tích để nạp. Bấm &quot;Thêm file...&quot; để chọn file .bin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn file .bin cho ESP32</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FlashBackend</name>
@@ -251,6 +397,548 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sẵn sàng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32: nạp qua ST-Link (SWD) hoặc UART bootloader.
+ESP32 (cả S2/S3/C3/C6...): nạp qua cổng COM bằng bootloader ROM của chip, board tự reset vào bootloader.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ST-Link (SWD)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UART (cổng COM)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ST-Link: nối SWDIO/SWCLK/GND, không cần BOOT0.
+UART: nối TX/RX vào PA10/PA9, BOOT0 = 1 rồi reset chip.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Probe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy ST-LINK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>↻</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quét lại ST-LINK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tần số SWD (kHz). Dây dài / chập chờn thì giảm xuống.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chế độ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Under reset (cần nối NRST)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hot plug (không reset chip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware tắt chân SWD hoặc chip đang ngủ sâu -&gt; dùng &apos;Under reset&apos; (nối NRST của ST-LINK).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có cổng COM nào đang hoạt động</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quét lại cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tốc độ nạp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud khi ghi / đọc flash ESP32. Lỗi giữa chừng thì giảm xuống 115200.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thủ công (BOOT0 + nút RESET)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DTR→NRST, RTS→BOOT0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DTR/RTS qua transistor đảo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối</source>
+        <comment>nút kết nối</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware (.hex / .bin)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn hoặc kéo-thả file .hex / .bin vào cửa sổ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load lại</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp cho file .bin (file .hex đã chứa địa chỉ)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(chưa load)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bắt đầu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết thúc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thao tác</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa page cần thiết</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify sau khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sau khi nạp: không chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sau khi nạp: lệnh Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sau khi nạp: reset chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset chip để firmware chạy từ đầu như lúc cấp nguồn (khuyên dùng).
+UART: cần DTR→NRST, RTS→BOOT0. ST-Link: reset qua SWD.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>⚡ Nạp (Flash)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cho firmware đang có trong flash chạy, không nạp gì thêm.
+ST-Link: reset chip qua SWD. UART: reset bằng DTR/RTS, hoặc lệnh Go nếu chọn reset Thủ công.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ RDP...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hủy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bộ nhớ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ẩn/hiện khung Bộ nhớ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nhật ký</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ẩn/hiện khung Nhật ký</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ bắt đầu đọc, vd 0x08000000 (đầu flash), 0x20000000 (SRAM)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Độ dài</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Số byte cần đọc, vd 256, 4K, 64K, 0x400 (tối đa 1M)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toàn bộ flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Điền địa chỉ và dung lượng flash của chip đang kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu ra file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối chip, nhập địa chỉ + độ dài rồi bấm Đọc để xem nội dung bộ nhớ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xem layout file .hex/.bin, section/symbol của .elf/.o/.so/.a hoặc linker map .map (không cần kết nối chip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tx/Rx</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mở cửa sổ xem dữ liệu MCU gửi lên qua cổng COM và gửi dữ liệu xuống</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Giới thiệu...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Giới thiệu Qt...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đang thực hiện...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>✔ Xong</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã hủy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LỖI (mã %1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>✘ Lỗi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ngắt kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>có dấu &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>có ký tự điều khiển</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bắt đầu bằng %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 không phải file firmware (.hex / .bin) nên không nạp được. Xem nội dung file bằng menu View &gt; Binary file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(không phải file firmware .hex / .bin)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không dùng được file %1 trong lệnh: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn firmware</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware (*.hex *.ihx *.bin);;Tất cả (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Danh sách file ESP32 có đường dẫn không dùng được trong lệnh (dấu &quot; hoặc ký tự điều khiển)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa TOÀN BỘ flash?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32: bootloader ROM tự xóa các sector cần thiết khi nạp.
+Muốn xóa toàn bộ flash thì chọn &quot;Mass erase&quot; rồi bấm Xóa.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ Readout Protection sẽ XÓA TOÀN BỘ flash. Tiếp tục?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nhập địa chỉ cần đọc (vd 0x08000000), hoặc bấm &quot;Toàn bộ flash&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ hoặc độ dài không hợp lệ.
+Ví dụ: địa chỉ 0x08000000, độ dài 4K (tối đa 1M).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash %1K lớn hơn giới hạn một lần đọc; điền %2K đầu tiên</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte từ %2 (đọc lúc %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu dữ liệu đã đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Binary (*.bin);;Intel HEX (*.hex)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã lưu %1 byte vào %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phát hiện cổng mới: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng %1 đã bị rút</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phát hiện %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ST-LINK đã bị rút</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có cổng COM nhưng có %1 -&gt; chọn &apos;ST-Link (SWD)&apos; ở mục Kết nối để nạp qua SWD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Board: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không dùng được với ST-Link: mỗi thao tác xong, STM32_Programmer_CLI nhả SWD
+và chip tự chạy firmware. Chọn &apos;reset chạy app&apos; để firmware chạy sạch từ đầu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nạp xong để nguyên: chip vẫn ở bootloader, firmware chưa chạy.
+Bấm &apos;Chạy app&apos; hoặc tự đưa BOOT0 = 0 rồi bấm RESET trên board.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32 không có lệnh Go - dùng &apos;reset chạy app&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nhảy thẳng tới đầu flash (0x08000000) mà KHÔNG reset chip.
+UART: dùng được khi không nối DTR/RTS, nhưng BOOT0 vẫn = 1 nên bấm RESET
+là chip quay lại bootloader.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nạp xong để chip nằm lại trong bootloader ROM, firmware chưa chạy.
+Bấm &apos;Chạy app&apos; hoặc nút EN/RST trên board để chạy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware ESP32 (.bin)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa sector cần thiết (ROM tự làm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tốc độ baud không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không dùng được cổng %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy cổng COM của board ESP32.
+Cắm cáp USB rồi đợi vài giây, hoặc kiểm tra driver USB-UART (CP210x / CH340).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tần số SWD không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Số serial của probe không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tìm thấy cổng COM đang hoạt động.
+Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong Device Manager.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đang chạy thao tác, đợi xong rồi đổi ngôn ngữ.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Giới thiệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Korvane %1&lt;/h3&gt;&lt;p&gt;Nạp firmware cho STM32 (ST-Link, UART bootloader) và ESP32 (bootloader ROM qua cổng COM).&lt;/p&gt;&lt;p&gt;Xây dựng trên Qt %2, dùng theo giấy phép GNU LGPL v3. Văn bản giấy phép của Qt và thư viện runtime MinGW nằm trong thư mục &lt;i&gt;licenses&lt;/i&gt; cạnh chương trình.&lt;/p&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mở thư mục giấy phép</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MemoryImage</name>
     <message>
         <source>(ảnh rỗng)</source>
@@ -330,6 +1018,179 @@
     </message>
     <message>
         <source>STM32_Programmer_CLI thoát với mã %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối ST-LINK (SWD) qua %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - kiểm tra ST-LINK đã cắm và không bị chương trình khác (CubeIDE, OpenOCD) chiếm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> - kiểm tra dây SWDIO/SWCLK/GND, nguồn cho chip; nếu firmware tắt SWD thì thử chế độ &apos;Under reset&apos; (cần nối NRST)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STM32_Programmer_CLI không trả về Device ID - chip không phản hồi qua SWD?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, điện áp </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tần số mặc định</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB tại %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+PID chưa có trong ChipDb -&gt; erase auto do STM32_Programmer_CLI tự chọn sector khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, sector không đều (%1 sector)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase toàn bộ flash qua SWD...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase auto cần firmware đã load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - để STM32_Programmer_CLI tự xóa sector khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 byte nằm ngoài vùng flash đã biết - không xóa phần đó</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có page nào cần xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa xong sau %1 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa sector thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip chưa có trong ChipDb - chỉ dùng được &apos;erase mass&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng %1 không nằm trong flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa %1 page/sector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không tạo được thư mục tạm: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được file tạm %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware rỗng - không có gì để verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (đọc lại qua SWD)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại flash thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được dữ liệu tại %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc lại tại %1 chỉ được %2/%3 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERIFY SAI tại %1: flash = 0x%2, file = 0x%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được file tạm %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chỉ đọc được %1/%2 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh Go thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset cứng (NRST) để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset (software) để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Readout Unprotect: TOÀN BỘ flash sẽ bị xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ RDP thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã gỡ RDP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gỡ write protection qua ST-LINK khác nhau theo dòng chip - hãy dùng STM32CubeProgrammer (tab Option bytes)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

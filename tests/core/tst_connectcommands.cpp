@@ -3,6 +3,8 @@
 #include "CommandEngine.h"
 #include "FakeBackend.h"
 #include "SignalLog.h"
+#include "SimSerialTransport.h"
+#include "SimStm32Board.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -57,6 +59,13 @@ private slots:
     void refusedConnectKeepsConnection();
     void failedUartConnect_data();
     void failedUartConnect();
+    void uartConnect_data();
+    void uartConnect();
+    void uartExitSequence_data();
+    void uartExitSequence();
+    void uartConnectCancelled();
+    void uartConnectTraced();
+    void uartSequenceErrorOpensNothing();
 };
 
 void TestConnectCommands::attachReplacesAndWires()
@@ -232,6 +241,158 @@ void TestConnectCommands::failedUartConnect()
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().startsWith(QLatin1String("3\t")) && problems.first().size() > 2,
              qPrintable(problems.first()));
+}
+
+namespace {
+
+// An engine whose UART back-ends reach a simulated board in process.
+struct SimRig {
+    SimStm32Board board;
+    int transportsMade = 0;
+    CommandEngine engine;
+    SignalLog log{&engine};
+
+    SimRig()
+    {
+        engine.uartTransportFactory = [this] {
+            ++transportsMade;
+            // Time-outs cost nothing on the transport's own clock.
+            auto transport = std::make_unique<SimSerialTransport>(&board);
+            transport->setVirtualTime(true);
+            return transport;
+        };
+    }
+    int count(const QRegularExpression &pattern) const { return log.messages().filter(pattern).size(); }
+};
+
+} // namespace
+
+void TestConnectCommands::uartConnect_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("wiring");
+    QTest::addColumn<bool>("startsInApplication");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("reset");
+    QTest::addColumn<int>("attempts");
+
+    const int direct = int(SimStm32Board::Wiring::Direct);
+    const int inverted = int(SimStm32Board::Wiring::Inverted);
+    QTest::newRow("defaults") << "connect sim" << direct << false << 0 << "sim @ 115200 baud" << QString() << 1;
+    QTest::newRow("baud and inverted preset")
+        << "connect sim 921600 --reset INVERTED" << inverted << true << 0 << "sim @ 921600 baud"
+        << "rts=1,dtr=0,w100,dtr=1,w100" << 1;
+    QTest::newRow("lowest baud, direct preset") << "connect sim 1200 --reset direct" << direct << true << 0
+                                                << "sim @ 1200 baud" << "rts=0,dtr=1,w100,dtr=0,w100" << 1;
+    QTest::newRow("own sequence") << "connect sim --reset \"dtr=1, w10 ,dtr=0\"" << direct << false << 0
+                                  << "sim @ 115200 baud" << "dtr=1,w10,dtr=0" << 1;
+    QTest::newRow("wrong preset tries five times") << "connect sim --reset direct" << inverted << true << 2
+                                                   << "sim @ 115200 baud" << "rts=0,dtr=1,w100,dtr=0,w100" << 5;
+}
+
+void TestConnectCommands::uartConnect()
+{
+    QFETCH(QString, line);
+    QFETCH(int, wiring);
+    QFETCH(bool, startsInApplication);
+    QFETCH(int, result);
+    QFETCH(QString, opened);
+    QFETCH(QString, reset);
+    QFETCH(int, attempts);
+
+    SimRig rig;
+    rig.board.setWiring(SimStm32Board::Wiring(wiring));
+    if (startsInApplication)
+        rig.board.powerOn(SimStm32Board::Mode::Application);
+
+    QCOMPARE(rig.engine.execute(line), result);
+    QCOMPARE(rig.count(QRegularExpression(QStringLiteral("^1\tMở ") + QRegularExpression::escape(opened) +
+                                          QStringLiteral(", 8E1$"))),
+             1);
+    const QString resetLine = QStringLiteral("1\tReset vào bootloader: ") + reset;
+    QCOMPARE(rig.count(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(resetLine) + QLatin1Char('$'))),
+             reset.isEmpty() ? 0 : attempts);
+    const QStringList connection = rig.log.only(QStringLiteral("connectionChanged"));
+    QCOMPARE(connection.size(), 1);
+    if (result == 0) {
+        QVERIFY2(connection.first().startsWith(QLatin1String("connectionChanged\t1\tUART\tChip: ")),
+                 qPrintable(connection.first()));
+        QCOMPARE(rig.board.mode(), SimStm32Board::Mode::Bootloader);
+    } else {
+        QCOMPARE(connection.first(), kDisconnected);
+        QCOMPARE(rig.count(QRegularExpression(QStringLiteral("^2\tLần \\d/5: chưa đồng bộ được$"))), attempts);
+        const QString last = rig.log.messages().last();
+        QVERIFY2(last.startsWith(QStringLiteral("3\tKhông đồng bộ được với bootloader")), qPrintable(last));
+    }
+}
+
+void TestConnectCommands::uartExitSequence_data()
+{
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("preset exit") << "connect sim --reset direct" << 0 << "1\tReset chạy app: rts=1,dtr=1,w100,dtr=0,w50";
+    QTest::newRow("own exit") << "connect sim --reset direct --exit rts=1,dtr=1,w20,dtr=0" << 0
+                              << "1\tReset chạy app: rts=1,dtr=1,w20,dtr=0";
+    QTest::newRow("exit emptied") << "connect sim --reset direct --exit \"\"" << 3
+                                  << "3\tChưa cấu hình chuỗi reset exit (dùng preset 'direct'/'inverted', hoặc lệnh 'go')";
+    QTest::newRow("sequence text has no exit") << "connect sim --reset rts=0,dtr=1,w10,dtr=0" << 3
+                                               << "3\tChưa cấu hình chuỗi reset exit (dùng preset 'direct'/'inverted', hoặc lệnh 'go')";
+}
+
+void TestConnectCommands::uartExitSequence()
+{
+    QFETCH(QString, connect);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+
+    SimRig rig;
+    QCOMPARE(rig.engine.execute(connect), 0);
+    rig.log.lines.clear();
+    QCOMPARE(rig.engine.execute(QStringLiteral("run")), result);
+    QCOMPARE(rig.log.messages().first(), message);
+    QCOMPARE(rig.board.mode(), result == 0 ? SimStm32Board::Mode::Application : SimStm32Board::Mode::Bootloader);
+    // A started application leaves the UART back-end disconnected.
+    if (result == 0)
+        QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), QStringList{kDisconnected});
+}
+
+void TestConnectCommands::uartConnectCancelled()
+{
+    SimRig rig;
+    CommandEngine *engine = &rig.engine;
+    rig.engine.uartTransportFactory = [&rig, engine] {
+        engine->cancelFlag = true;
+        return std::make_unique<SimSerialTransport>(&rig.board);
+    };
+    QCOMPARE(rig.engine.execute(QStringLiteral("connect sim")), 6);
+    QCOMPARE(rig.log.messages().last(), QStringLiteral("2\tĐã hủy bởi người dùng"));
+    QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), QStringList{kDisconnected});
+}
+
+void TestConnectCommands::uartConnectTraced()
+{
+    // The trace switch set before any back-end reaches the UART session.
+    SimRig rig;
+    QCOMPARE(rig.engine.execute(QStringLiteral("trace on; connect sim")), 0);
+    QVERIFY(rig.count(QRegularExpression(QStringLiteral("^0\t"))) > 0);
+    rig.log.lines.clear();
+    QCOMPARE(rig.engine.execute(QStringLiteral("trace off; info")), 0);
+    QCOMPARE(rig.count(QRegularExpression(QStringLiteral("^0\t"))), 0);
+}
+
+void TestConnectCommands::uartSequenceErrorOpensNothing()
+{
+    // A text that is no preset is taken as a sequence; the back-end refuses it
+    // before it opens the port.
+    SimRig rig;
+    QCOMPARE(rig.engine.execute(QStringLiteral("connect sim --reset bogus")), 2);
+    QCOMPARE(rig.transportsMade, 0);
+    QCOMPARE(rig.log.messages(),
+             QStringList{"3\tBước không hợp lệ: 'bogus' (dùng dtr=0|1, rts=0|1, w<ms>)"});
+    QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), QStringList{kDisconnected});
 }
 
 QTEST_GUILESS_MAIN(TestConnectCommands)

@@ -7,6 +7,8 @@
 #include "FlashBackend.h"
 #include "IntelHex.h"
 #include "SignalLog.h"
+#include "SimSerialTransport.h"
+#include "SimStm32Board.h"
 #include "Util.h"
 
 #include <QDir>
@@ -76,6 +78,7 @@ private slots:
     void readKeepsOldFileWhenWriteFails();
     void readWritesIntelHex();
     void loadedImageIsUsedAndKept();
+    void flashAndReadBackThroughSimulatedBoard();
 
 private:
     QTemporaryDir dir;
@@ -85,6 +88,8 @@ private:
 void TestDeviceCommands::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // Relative output names of the cases land here, never in the source tree.
+    QDir::setCurrent(dir.path());
     binPath = dir.filePath(QStringLiteral("app.bin"));
     QFile file(binPath);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -316,7 +321,6 @@ void TestDeviceCommands::cancelled()
     };
     if (silentFailure)
         rig.fake->failures.insert(operation, QString());
-    QDir::setCurrent(dir.path());
     QCOMPARE(rig.engine.execute(line.replace(QLatin1String("%BIN%"), binPath)), 6);
     QCOMPARE(rig.log.messages().filter(QRegularExpression(QStringLiteral("^[23]\t"))), QStringList{message});
     QVERIFY(rig.log.only(QStringLiteral("memoryRead")).isEmpty());
@@ -511,6 +515,33 @@ void TestDeviceCommands::loadedImageIsUsedAndKept()
                                            "write 0x08001000 24", "erase auto 0x08001000 24",
                                            "write 0x08001000 24"}));
     QCOMPARE(rig.fake->lastWritten.segments, (QMap<quint32, QByteArray>{{0x08001000, readAll(binPath)}}));
+}
+
+void TestDeviceCommands::flashAndReadBackThroughSimulatedBoard()
+{
+    const QString fixtures = QStringLiteral(KORVANE_FIXTURE_DIR);
+    const QByteArray firmware = readAll(fixtures + QStringLiteral("/fw.bin"));
+    QVERIFY(firmware.size() > 64);
+
+    SimStm32Board board;
+    CommandEngine engine;
+    engine.uartTransportFactory = [&board] {
+        auto transport = std::make_unique<SimSerialTransport>(&board);
+        transport->setVirtualTime(true);
+        return transport;
+    };
+    SignalLog log(&engine);
+    const QString back = dir.filePath(QStringLiteral("back.bin"));
+    QCOMPARE(engine.execute(QStringLiteral("connect sim --reset direct; flash %1/fw.hex --go; connect sim --reset direct; "
+                                           "read 0x08000000 %2 %3")
+                                .arg(fixtures, QString::number(firmware.size()), back)),
+             0);
+    const QStringList messages = log.messages();
+    QVERIFY(messages.contains(QStringLiteral("1\tVerify OK")));
+    QVERIFY(messages.contains(QStringLiteral("1\tNẠP THÀNH CÔNG")));
+    QCOMPARE(board.memory(0x08000000, int(firmware.size())), firmware);
+    QCOMPARE(board.jumpAddress(), 0x08000000u);
+    QCOMPARE(readAll(back), firmware);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceCommands)

@@ -361,7 +361,12 @@ void TestImageCommands::imageFromArgsWithoutImage()
     MemoryImage out = imageOf(QStringLiteral("0x0+4"));
     logSpy->clear();
     QCOMPARE(engine->imageFromArgs({}, out), 1);
-    QCOMPARE(logs(), (LogLines{{3, vi("Chưa có firmware - truyền đường dẫn file hoặc dùng 'load <file>' trước")}}));
+    const QString none = vi("Chưa có firmware - truyền đường dẫn file hoặc dùng 'load <file>' trước");
+    QCOMPARE(logs(), (LogLines{{3, none}}));
+
+    // As "write" meets it, with its usage hint.
+    QCOMPARE(run(QStringLiteral("write")), 1);
+    QCOMPARE(logs(), (LogLines{{3, none}, {2, vi("Cú pháp: write [file [địa_chỉ]]")}}));
 }
 
 void TestImageCommands::imageFromArgsWithFile()

@@ -20,22 +20,22 @@ bool parseBytes(const QByteArray &text, MemoryImage &image, QString *err, HexPar
     return IntelHex::parse(buffer, image, err, stats);
 }
 
-// objcopy from binutils, the independent reader and writer of Intel HEX.
-QByteArray objcopy(const QStringList &args)
+// objcopy from binutils, the independent reader of Intel HEX: hex to raw bytes.
+bool objcopyToBinary(const QString &hex, const QString &bin)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
     if (program.isEmpty()) {
         qWarning("objcopy (binutils) is not on the search path");
-        return QByteArray();
+        return false;
     }
     QProcess process;
-    process.start(program, args);
+    process.start(program, {QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"), QStringLiteral("binary"),
+                            hex, bin});
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("objcopy %s failed: %s", qPrintable(args.join(QLatin1Char(' '))),
-                 process.readAllStandardError().constData());
-        return QByteArray();
+        qWarning("objcopy failed on %s: %s", qPrintable(hex), process.readAllStandardError().constData());
+        return false;
     }
-    return QByteArray("ok");
+    return true;
 }
 
 QByteArray readFile(const QString &path)
@@ -422,9 +422,7 @@ void TestIntelHex::objcopyHexReadByUs()
     const QString hex = fixture(qPrintable(name + QLatin1String(".hex")));
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("out.bin"));
-    QVERIFY(!objcopy({QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"), QStringLiteral("binary"),
-                      hex, bin})
-                 .isEmpty());
+    QVERIFY(objcopyToBinary(hex, bin));
 
     MemoryImage image;
     QString err;
@@ -469,9 +467,7 @@ void TestIntelHex::ourHexReadByObjcopy()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(IntelHex::write(image, bytesPerRecord));
     file.close();
-    QVERIFY(!objcopy({QStringLiteral("-I"), QStringLiteral("ihex"), QStringLiteral("-O"), QStringLiteral("binary"),
-                      hex, bin})
-                 .isEmpty());
+    QVERIFY(objcopyToBinary(hex, bin));
     QCOMPARE(readFile(bin), flatten(image));
 }
 

@@ -1,6 +1,7 @@
 #include "CommandEngine.h"
 #include "PortEnumerator.h"
 #include "ProgrammerStandin.h"
+#include "SignalLog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +27,95 @@ class TestLinkCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void connectStLink_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("args"); // the programmer's arguments; empty: not run
+        QTest::addColumn<QString>("error");    // the level-3 line; empty: none
+
+        const QStringList plain{"-c", "port=SWD"};
+        QTest::newRow("defaults") << "connect stlink" << 0 << plain << "";
+        QTest::newRow("options in any case, reset none is sw")
+            << "connect ST-Link --freq 4000 --mode UR --reset none" << 0
+            << QStringList{"-c", "port=SWD", "freq=4000", "mode=UR"} << "";
+        QTest::newRow("hotplug, hardware reset, serial")
+            << "connect SWD --mode hotplug --reset HW --sn 066DFF485457725187092515" << 0
+            << QStringList{"-c", "port=SWD", "mode=HOTPLUG", "reset=HWrst", "sn=066DFF485457725187092515"} << "";
+        QTest::newRow("highest frequency") << "connect stlink --freq 24000" << 0
+                                           << QStringList{"-c", "port=SWD", "freq=24000"} << "";
+        QTest::newRow("lowest frequency") << "connect stlink --freq=5" << 0 << QStringList{"-c", "port=SWD", "freq=5"}
+                                          << "";
+        QTest::newRow("frequency with suffix") << "connect stlink --freq 4K" << 0
+                                               << QStringList{"-c", "port=SWD", "freq=4096"} << "";
+        QTest::newRow("empty reset is sw") << "connect stlink --reset=" << 0 << plain << "";
+        QTest::newRow("frequency too low") << "connect swd --freq 4" << 1 << QStringList{}
+                                           << QString::fromUtf8("Tần số SWD không hợp lệ: 4 (kHz)");
+        QTest::newRow("frequency too high") << "connect swd --freq 24001" << 1 << QStringList{}
+                                            << QString::fromUtf8("Tần số SWD không hợp lệ: 24001 (kHz)");
+        QTest::newRow("frequency not a number") << "connect swd --freq=fast" << 1 << QStringList{}
+                                                << QString::fromUtf8("Tần số SWD không hợp lệ: fast (kHz)");
+        QTest::newRow("bad mode") << "connect stlink --mode reset" << 1 << QStringList{}
+                                  << QString::fromUtf8("--mode phải là normal|ur|hotplug");
+        QTest::newRow("bad reset") << "connect stlink --reset both" << 1 << QStringList{}
+                                   << QString::fromUtf8("Với stlink, --reset phải là sw|hw");
+    }
+
+    void connectStLink()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, result);
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        ProgrammerStandin standin;
+        standin.install();
+        CommandEngine engine;
+        SignalLog signals_(&engine);
+        QCOMPARE(engine.execute(line + QStringLiteral(" --programmer \"%1\"").arg(ProgrammerStandin::program())),
+                 result);
+
+        const QList<QStringList> runs = standin.runs();
+        QCOMPARE(runs.isEmpty(), args.isEmpty());
+        if (!args.isEmpty())
+            QCOMPARE(runs, QList<QStringList>{args});
+        QStringList errors;
+        for (const QString &m : signals_.messages()) {
+            if (m.startsWith("3\t"))
+                errors << m.mid(2);
+        }
+        QCOMPARE(errors, error.isEmpty() ? QStringList{} : QStringList{error});
+        const QStringList connection = signals_.only("connectionChanged");
+        if (result == 0) {
+            QCOMPARE(connection.size(), 1);
+            QVERIFY(connection.first().startsWith("connectionChanged\t1\tST-Link (SWD)\tChip: "));
+            QVERIFY(connection.first().endsWith("\t0x08000000\t1024"));
+        } else {
+            QVERIFY(connection.isEmpty());
+        }
+    }
+
+    // A refused option leaves the current link alone; a failed connect
+    // leaves the new, unconnected back-end installed.
+    void connectFailureAndValidation()
+    {
+        ProgrammerStandin standin;
+        standin.install();
+        CommandEngine engine;
+        SignalLog signals_(&engine);
+        const QString programmer = QStringLiteral(" --programmer \"%1\"").arg(ProgrammerStandin::program());
+        QCOMPARE(engine.execute("connect stlink" + programmer), 0);
+        QCOMPARE(engine.execute("connect stlink --freq 1" + programmer), 1);
+        QCOMPARE(engine.execute("info"), 0);
+
+        standin.setScenario("connect", "no-probe");
+        signals_.take();
+        QCOMPARE(engine.execute("connect stlink" + programmer), 2);
+        QCOMPARE(signals_.only("connectionChanged"), QStringList{"connectionChanged\t0\t\t\t0x00000000\t0"});
+        QVERIFY(signals_.messages().contains(QString::fromUtf8("3\tNo debug probe detected. - kiểm tra ST-LINK đã cắm "
+                                                               "và không bị chương trình khác (CubeIDE, OpenOCD) chiếm")));
+        QCOMPARE(engine.execute("info"), 2);
+    }
+
     void ports_data()
     {
         QTest::addColumn<QString>("line");

@@ -1,9 +1,12 @@
 #include "UartSession.h"
 
-#include "MiniBootloader.h"
-#include "ScriptedTransport.h"
+#include "BorrowedTransport.h"
+#include "ResetSequence.h"
+#include "SimSerialTransport.h"
+#include "SimStm32Board.h"
 #include "Util.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
@@ -24,31 +27,49 @@ struct Progress {
     QString label;
 };
 
-// A UartSession wired to a MiniBootloader through scripted transports, with
-// its log, progress and cancel flag captured.
+Stm32Personality personality(quint16 pid, int flashSizeValue = -1)
+{
+    Stm32Personality p = *Stm32Personality::forPid(pid == 0x999 ? 0x410 : pid);
+    p.pid = pid;
+    if (flashSizeValue >= 0)
+        p.flashSizeValue = quint16(flashSizeValue);
+    return p;
+}
+
+Stm32Fault fault(const char *spec)
+{
+    const std::optional<Stm32Fault> f = Stm32Fault::parse(QString::fromLatin1(spec));
+    if (!f)
+        qFatal("bad fault %s", spec);
+    return *f;
+}
+
+// A UartSession on a simulated board, through in-process transports on a
+// virtual clock (time-outs cost nothing), with its log, progress and cancel
+// flag captured.
 struct Rig {
-    explicit Rig(const MiniBootloader &device = MiniBootloader())
-        : chip(device)
+    explicit Rig(const Stm32Personality &chip = personality(0x410))
+        : board(chip)
     {
         session = std::make_unique<UartSession>([this] {
-            transports.push_back(std::make_unique<ScriptedTransport>());
-            ScriptedTransport *t = transports.back().get();
-            t->opened = false;
-            t->device = [this](const QByteArray &frame) {
-                if (onFrame)
-                    onFrame(frame);
-                return chip.respond(frame);
-            };
+            transports.push_back(std::make_unique<SimSerialTransport>(&board));
+            SimSerialTransport *t = transports.back().get();
+            t->setVirtualTime(true);
             if (tweak)
                 tweak(*t);
             port = t;
-            ++made;
             return std::unique_ptr<ISerialTransport>(new BorrowedTransport(t));
         });
         session->cancelFlag = &cancel;
-        session->logCallback = [this](int level, const QString &text) { logs.append({level, text}); };
+        session->logCallback = [this](int level, const QString &text) {
+            logs.append({level, text});
+            if (onLog)
+                onLog(level, text);
+        };
         session->progressCallback = [this](qint64 done, qint64 total, const QString &label) {
             progress.append({done, total, label});
+            if (onProgress)
+                onProgress(done, total, label);
         };
     }
 
@@ -83,15 +104,15 @@ struct Rig {
     {
         logs.clear();
         progress.clear();
-        chip.log.clear();
+        board.clearTranscript();
     }
 
-    MiniBootloader chip;
-    std::vector<std::unique_ptr<ScriptedTransport>> transports;
-    ScriptedTransport *port = nullptr;
-    int made = 0;
-    std::function<void(ScriptedTransport &)> tweak;
-    std::function<void(const QByteArray &)> onFrame;
+    SimStm32Board board;
+    std::vector<std::unique_ptr<SimSerialTransport>> transports;
+    SimSerialTransport *port = nullptr;
+    std::function<void(SimSerialTransport &)> tweak;
+    std::function<void(int, const QString &)> onLog;
+    std::function<void(qint64, qint64, const QString &)> onProgress;
     std::atomic<bool> cancel{false};
     QList<QPair<int, QString>> logs;
     QList<Progress> progress;
@@ -113,6 +134,11 @@ QByteArray counting(int size)
     return bytes;
 }
 
+QString codesOf(const Stm32Personality &p)
+{
+    return QString::fromLatin1(p.commands.toHex(' ').toUpper());
+}
+
 } // namespace
 
 class TestUartSession : public QObject
@@ -124,18 +150,23 @@ private slots:
     void connectIdentifies_data();
     void connectIdentifies();
     void infoTextOfSectorChip();
-    void infoTextOfPageChipWithoutExtendedErase();
+    void infoTextOfPageChip();
     void connectWithoutSyncTriesFiveTimes();
     void connectFailures_data();
     void connectFailures();
-    void connectRunsResetSequenceEachAttempt();
+    void resetPresetsOnWiredBoard_data();
+    void resetPresetsOnWiredBoard();
+    void connectWithoutModemLines();
     void connectCancelled();
     void traceForwardsTransportLines();
+    void lowBaudTransfers();
     void eraseAutoErasesTouchedPages();
     void eraseAutoListsAtMost24();
-    void eraseAutoBatchesWithSizedTimeouts();
+    void eraseTimeoutsGrowWithErasedSize();
+    void eraseBatchesWithoutExtendedErase();
     void eraseAutoOutsideFlash();
     void eraseAutoOnUnknownChipMassErases();
+    void eraseMassAndNone_data();
     void eraseMassAndNone();
     void eraseRange();
     void writeAndVerifyRoundTrip();
@@ -150,7 +181,7 @@ private slots:
     void cancelAtEachPhase_data();
     void cancelAtEachPhase();
     void goDisconnects();
-    void runApp();
+    void runAppStartsApplication();
     void runAppFailsWithoutControlLines();
     void unprotectRead();
     void unprotectWrite();
@@ -169,11 +200,11 @@ void TestUartSession::unconnectedBackend()
     const MemoryImage image = imageAt(0x08000000, "abcd");
     QByteArray out;
     const QList<std::function<bool()>> operations = {
-        [&] { return s.erase(EraseAuto, &image); },    [&] { return s.erase(EraseNone, nullptr); },
-        [&] { return s.erase(EraseMass, nullptr); },   [&] { return s.eraseRange(0x08000000, 4); },
-        [&] { return s.write(image); },                [&] { return s.verify(image); },
-        [&] { return s.read(0x08000000, 4, out); },    [&] { return s.go(0x08000000); },
-        [&] { return s.unprotectRead(); },             [&] { return s.unprotectWrite(); },
+        [&] { return s.erase(EraseAuto, &image); }, [&] { return s.erase(EraseNone, nullptr); },
+        [&] { return s.erase(EraseMass, nullptr); }, [&] { return s.eraseRange(0x08000000, 4); },
+        [&] { return s.write(image); },             [&] { return s.verify(image); },
+        [&] { return s.read(0x08000000, 4, out); }, [&] { return s.go(0x08000000); },
+        [&] { return s.unprotectRead(); },          [&] { return s.unprotectWrite(); },
     };
     for (const auto &operation : operations) {
         s.lastError.clear();
@@ -182,7 +213,7 @@ void TestUartSession::unconnectedBackend()
     }
     QVERIFY(!s.runApp());
     QCOMPARE(s.lastError, QStringLiteral("Cổng chưa mở"));
-    QCOMPARE(rig.made, 0);
+    QVERIFY(rig.transports.empty());
     QVERIFY(rig.logs.isEmpty());
 }
 
@@ -190,34 +221,33 @@ void TestUartSession::connectIdentifies_data()
 {
     QTest::addColumn<int>("pid");
     QTest::addColumn<int>("registerValue");
-    QTest::addColumn<bool>("registerReadable");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<quint32>("flashKB");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("F1 reads 64") << 0x410 << 64 << true << 64u << QString();
-    QTest::newRow("F4 reads 512") << 0x413 << 512 << true << 512u << QString();
-    QTest::newRow("F4 erased register") << 0x413 << 0xFFFF << true << 1024u
+    QTest::newRow("F1 reads 64") << 0x410 << 64 << QString() << 64u << QString();
+    QTest::newRow("F4 reads 512") << 0x413 << 512 << QString() << 512u << QString();
+    QTest::newRow("F4 erased register") << 0x413 << 0xFFFF << QString() << 1024u
                                         << "Thanh ghi flash size trả 65535 KB - dùng giá trị mặc định 1024 KB";
-    QTest::newRow("F4 implausible 4") << 0x413 << 4 << true << 1024u
+    QTest::newRow("F4 implausible 4") << 0x413 << 4 << QString() << 1024u
                                       << "Thanh ghi flash size trả 4 KB - dùng giá trị mặc định 1024 KB";
-    QTest::newRow("bounds 8") << 0x410 << 8 << true << 8u << QString();
-    QTest::newRow("bounds 16384") << 0x410 << 16384 << true << 16384u << QString();
-    QTest::newRow("register refused") << 0x466 << 64 << false << 64u
+    QTest::newRow("lowest 8") << 0x410 << 8 << QString() << 8u << QString();
+    QTest::newRow("highest 16384") << 0x410 << 16384 << QString() << 16384u << QString();
+    QTest::newRow("register refused") << 0x466 << 32 << "nack,cmd=0x11,stage=1" << 64u
                                       << "Không đọc được thanh ghi flash size (Read Memory: địa chỉ 0x1FFF75E0 bị từ "
                                          "chối) - dùng 64 KB";
-    QTest::newRow("unknown chip") << 0x999 << 64 << true << 0u << QString();
+    QTest::newRow("unknown chip") << 0x999 << 64 << QString() << 0u << QString();
 }
 
 void TestUartSession::connectIdentifies()
 {
     QFETCH(int, pid);
     QFETCH(int, registerValue);
-    QFETCH(bool, registerReadable);
+    QFETCH(QString, fault);
     QFETCH(quint32, flashKB);
     QFETCH(QString, warning);
-    MiniBootloader device(quint16(pid), 64);
-    device.flashSizeValue = quint16(registerValue);
-    device.nackFlashSizeRead = !registerReadable;
-    Rig rig(device);
+    Rig rig(personality(quint16(pid), registerValue));
+    if (!fault.isEmpty())
+        rig.board.addFault(*Stm32Fault::parse(fault));
     QVERIFY2(rig.connect(), qPrintable(rig.session->lastError));
     QVERIFY(rig.session->isConnected());
     QCOMPARE(rig.session->productId(), quint16(pid));
@@ -227,12 +257,11 @@ void TestUartSession::connectIdentifies()
     const QStringList info = rig.texts(1);
     QCOMPARE(info.first(), QStringLiteral("Mở COM3 @ 115200 baud, 8E1"));
     QCOMPARE(info.last(), rig.session->infoText());
+    QCOMPARE(rig.board.commandCount(0x00), 1);
+    QCOMPARE(rig.board.commandCount(0x02), 1);
     const ChipInfo chip = ChipDb::lookup(quint16(pid));
-    if (chip.known && registerReadable) {
-        // The size register is read as the aligned word that holds it.
-        QCOMPARE(rig.chip.log, QStringList{QStringLiteral("read %1 4").arg(util::hex32(chip.flashSizeReg & ~3u))});
-    } else if (!chip.known) {
-        QVERIFY(rig.chip.log.isEmpty());
+    QCOMPARE(rig.board.commandCount(0x11), chip.known ? 1 : 0);
+    if (!chip.known) {
         QVERIFY(rig.session->infoText().startsWith(QStringLiteral("Chip: STM32 (PID chưa có trong bảng) (PID 0x999)")));
         QVERIFY(rig.session->infoText().endsWith(
             QStringLiteral("Flash: 0 KB tại 0x08000000\nCảnh báo: PID chưa có trong ChipDb -> chỉ hỗ trợ mass erase")));
@@ -241,120 +270,150 @@ void TestUartSession::connectIdentifies()
 
 void TestUartSession::infoTextOfSectorChip()
 {
-    MiniBootloader device(0x413, 512);
-    Rig rig(device);
+    const Stm32Personality chip = personality(0x413, 512);
+    Rig rig(chip);
     QVERIFY(rig.connect());
     QCOMPARE(rig.session->infoText(),
-             QStringLiteral("Chip: STM32F405/407/415/417 (PID 0x413)\nBootloader: v3.1, lệnh hỗ trợ: 00 01 02 11 21 31 "
-                            "44 63 73 82 92\nErase: Extended Erase (0x44)\nFlash: 512 KB tại 0x08000000, sector không "
-                            "đều (8 sector)"));
+             QStringLiteral("Chip: STM32F405/407/415/417 (PID 0x413)\nBootloader: v3.1, lệnh hỗ trợ: %1\nErase: "
+                            "Extended Erase (0x44)\nFlash: 512 KB tại 0x08000000, sector không đều (8 sector)")
+                 .arg(codesOf(chip)));
 }
 
-void TestUartSession::infoTextOfPageChipWithoutExtendedErase()
+void TestUartSession::infoTextOfPageChip()
 {
-    MiniBootloader device(0x410, 128, false);
-    device.version = 0x22;
-    Rig rig(device);
+    const Stm32Personality chip = personality(0x410);
+    Rig rig(chip);
     QVERIFY(rig.connect());
     QCOMPARE(rig.session->infoText(),
-             QStringLiteral("Chip: STM32F10x medium-density (PID 0x410)\nBootloader: v2.2, lệnh hỗ trợ: 00 01 02 11 21 "
-                            "31 43 63 73 82 92\nErase: Erase (0x43)\nFlash: 128 KB tại 0x08000000, page 1024 byte"));
+             QStringLiteral("Chip: STM32F10x medium-density (PID 0x410)\nBootloader: v2.2, lệnh hỗ trợ: %1\nErase: "
+                            "Erase (0x43)\nFlash: 128 KB tại 0x08000000, page 1024 byte")
+                 .arg(codesOf(chip)));
 }
 
 void TestUartSession::connectWithoutSyncTriesFiveTimes()
 {
-    MiniBootloader device;
-    device.silent = true;
-    Rig rig(device);
+    Rig rig;
+    rig.board.powerOn(SimStm32Board::Mode::Application); // BOOT0 low: nobody answers
     QVERIFY(!rig.connect());
     QCOMPARE(rig.session->lastError, kNoSync);
     QVERIFY(!rig.session->isConnected());
     QCOMPARE(rig.texts(2), (QStringList{"Lần 1/5: chưa đồng bộ được", "Lần 2/5: chưa đồng bộ được",
                                         "Lần 3/5: chưa đồng bộ được", "Lần 4/5: chưa đồng bộ được",
                                         "Lần 5/5: chưa đồng bộ được"}));
-    QCOMPARE(rig.port->written(), QByteArray(5, char(0x7F)));
+    QCOMPARE(rig.board.transcript().hostBytes(), QByteArray(5, char(0x7F)));
     QVERIFY(!rig.port->isOpen());
     QCOMPARE(rig.session->infoText(), QStringLiteral("Chưa kết nối"));
+    // Each attempt waited its full 500 ms for an answer.
+    QVERIFY(rig.port->nowUs() >= 5 * 500 * 1000);
 }
 
 void TestUartSession::connectFailures_data()
 {
     QTest::addColumn<QString>("reset");
     QTest::addColumn<QString>("exit");
-    QTest::addColumn<bool>("failOpen");
-    QTest::addColumn<int>("nackCode");
+    QTest::addColumn<bool>("unplugged");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("transportsMade");
-    QTest::newRow("bad reset text") << "dtr=1,w" << QString() << false << 0xFF << "Bước chờ không hợp lệ: 'w'" << 0;
-    QTest::newRow("bad exit text") << "none" << "rts=2" << false << 0xFF
+    QTest::newRow("bad reset text") << "dtr=1,w" << QString() << false << QString() << "Bước chờ không hợp lệ: 'w'" << 0;
+    QTest::newRow("bad exit text") << "none" << "rts=2" << false << QString()
                                    << "Bước không hợp lệ: 'rts=2' (dùng dtr=0|1, rts=0|1, w<ms>)" << 0;
-    QTest::newRow("port will not open") << QString() << QString() << true << 0xFF << "Không mở được COM3: no such port"
-                                        << 1;
-    QTest::newRow("get refused") << QString() << QString() << false << 0x00
+    QTest::newRow("port will not open") << QString() << QString() << true << QString()
+                                        << "Không mở được COM3: No such file or directory" << 1;
+    QTest::newRow("get refused") << QString() << QString() << false << "nack,cmd=0x00,stage=0"
                                  << "Lệnh Get thất bại: Bootloader trả NACK (lệnh)" << 1;
-    QTest::newRow("get id refused") << QString() << QString() << false << 0x02
+    QTest::newRow("get short") << QString() << QString() << false << "short,cmd=0x00,stage=1,value=3"
+                               << "Lệnh Get thất bại: Get: thiếu dữ liệu" << 1;
+    QTest::newRow("get id refused") << QString() << QString() << false << "nack,cmd=0x02,stage=0"
                                     << "Lệnh Get ID thất bại: Bootloader trả NACK (lệnh)" << 1;
+    QTest::newRow("get id odd byte") << QString() << QString() << false << "wrongbyte,cmd=0x02,stage=2"
+                                     << "Lệnh Get ID thất bại: Byte lạ 0x5A thay vì ACK (Get ID)" << 1;
 }
 
 void TestUartSession::connectFailures()
 {
     QFETCH(QString, reset);
     QFETCH(QString, exit);
-    QFETCH(bool, failOpen);
-    QFETCH(int, nackCode);
+    QFETCH(bool, unplugged);
+    QFETCH(QString, fault);
     QFETCH(QString, error);
     QFETCH(int, transportsMade);
-    MiniBootloader device;
-    device.nackCommand = quint8(nackCode);
-    Rig rig(device);
-    rig.tweak = [failOpen](ScriptedTransport &t) { t.failOpen = failOpen; };
+    Rig rig;
+    if (unplugged)
+        rig.board.unplug();
+    if (!fault.isEmpty())
+        rig.board.addFault(*Stm32Fault::parse(fault));
     ConnectOptions options;
     options.resetSequence = reset;
     options.exitSequence = exit;
     QVERIFY(!rig.connect(options));
     QCOMPARE(rig.session->lastError, error);
     QVERIFY(!rig.session->isConnected());
-    QCOMPARE(rig.made, transportsMade);
+    QCOMPARE(int(rig.transports.size()), transportsMade);
     if (rig.port)
         QVERIFY(!rig.port->isOpen());
 }
 
-void TestUartSession::connectRunsResetSequenceEachAttempt()
+void TestUartSession::resetPresetsOnWiredBoard_data()
 {
-    MiniBootloader device;
-    int syncs = 0;
-    Rig rig(device);
-    // The chip answers only the third 0x7F, as if the first resets came too early.
-    rig.onFrame = [&](const QByteArray &frame) {
-        if (frame == QByteArray(1, char(0x7F)))
-            rig.chip.silent = ++syncs < 3;
-    };
-    rig.tweak = [](ScriptedTransport &t) { t.failRts = true; };
+    QTest::addColumn<int>("wiring");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("direct on direct wiring") << int(SimStm32Board::Wiring::Direct) << "direct" << true;
+    QTest::newRow("inverted on inverted wiring") << int(SimStm32Board::Wiring::Inverted) << "inverted" << true;
+    QTest::newRow("inverted on direct wiring") << int(SimStm32Board::Wiring::Direct) << "inverted" << false;
+}
+
+void TestUartSession::resetPresetsOnWiredBoard()
+{
+    QFETCH(int, wiring);
+    QFETCH(QString, preset);
+    QFETCH(bool, ok);
+    Rig rig;
+    rig.board.setWiring(SimStm32Board::Wiring(wiring));
+    rig.board.powerOn(SimStm32Board::Mode::Application); // the application runs until the reset
     ConnectOptions options;
-    options.resetSequence = QStringLiteral("RTS=0, dtr=1, dtr=0");
-    options.baud = 57600;
-    QVERIFY(rig.connect(options));
-    QCOMPARE(rig.port->events.count(QStringLiteral("DTR=1")), 3);
-    QCOMPARE(rig.texts(1).count(QStringLiteral("Reset vào bootloader: rts=0,dtr=1,dtr=0")), 3);
-    QCOMPARE(rig.texts(2), (QStringList{"Không điều khiển được DTR/RTS trên cổng này", "Lần 1/5: chưa đồng bộ được",
-                                        "Không điều khiển được DTR/RTS trên cổng này", "Lần 2/5: chưa đồng bộ được",
-                                        "Không điều khiển được DTR/RTS trên cổng này"}));
-    QCOMPARE(rig.texts(1).first(), QStringLiteral("Mở COM3 @ 57600 baud, 8E1"));
+    QVERIFY(ResetSequence::preset(preset, options.resetSequence, options.exitSequence));
+    options.attempts = ok ? 5 : 2;
+    const int startsBefore = rig.board.resetCount();
+    QCOMPARE(rig.connect(options), ok);
+    QCOMPARE(rig.texts(1).at(1), QStringLiteral("Reset vào bootloader: ") + options.resetSequence);
+    QVERIFY(rig.board.resetCount() > startsBefore);
+    if (ok) {
+        QCOMPARE(rig.board.mode(), SimStm32Board::Mode::Bootloader);
+        QVERIFY(rig.texts(2).isEmpty());
+        // The exit sequence starts the application again.
+        QVERIFY(rig.session->runApp());
+        QCOMPARE(rig.board.mode(), SimStm32Board::Mode::Application);
+        QCOMPARE(rig.texts(1).last(), QStringLiteral("Reset chạy app: ") + options.exitSequence);
+        QVERIFY(!rig.session->isConnected());
+    } else {
+        QCOMPARE(rig.session->lastError, kNoSync);
+        QCOMPARE(rig.texts(1).count(QStringLiteral("Reset vào bootloader: ") + options.resetSequence), 2);
+    }
+}
+
+void TestUartSession::connectWithoutModemLines()
+{
+    Rig rig;
+    rig.tweak = [](SimSerialTransport &t) { t.setModemLines(false); };
+    ConnectOptions options;
+    options.resetSequence = QStringLiteral("dtr=1,dtr=0");
+    QVERIFY(rig.connect(options)); // BOOT0 was already set: the chip listens anyway
+    QCOMPARE(rig.texts(2), QStringList{"Không điều khiển được DTR/RTS trên cổng này"});
 }
 
 void TestUartSession::connectCancelled()
 {
-    MiniBootloader device;
-    device.silent = true;
-    Rig rig(device);
-    int syncs = 0;
-    rig.onFrame = [&](const QByteArray &) {
-        if (++syncs == 2)
+    Rig rig;
+    rig.board.powerOn(SimStm32Board::Mode::Application);
+    rig.onLog = [&](int level, const QString &) {
+        if (level == 2)
             rig.cancel = true;
     };
     QVERIFY(!rig.connect());
     QCOMPARE(rig.session->lastError, kCancelled);
-    QCOMPARE(syncs, 2);
+    QCOMPARE(rig.texts(2), QStringList{"Lần 1/5: chưa đồng bộ được"});
     QVERIFY(!rig.session->isConnected());
     QVERIFY(!rig.port->isOpen());
 }
@@ -375,57 +434,82 @@ void TestUartSession::traceForwardsTransportLines()
     QCOMPARE(rig.texts(0).first(), QStringLiteral("TX 11 EE"));
 }
 
+void TestUartSession::lowBaudTransfers()
+{
+    // At 1200 baud 256 bytes need 2.35 s on the wire, more than the
+    // protocol's fixed second.
+    Rig rig;
+    rig.tweak = [](SimSerialTransport &t) { t.setWireModel({true, 11, 1000}); };
+    ConnectOptions options;
+    options.baud = 1200;
+    QVERIFY2(rig.connect(options), qPrintable(rig.session->lastError));
+    const MemoryImage image = imageAt(0x08000000, counting(512));
+    QVERIFY2(rig.session->write(image), qPrintable(rig.session->lastError));
+    QByteArray out;
+    QVERIFY2(rig.session->read(0x08000000, 512, out), qPrintable(rig.session->lastError));
+    QCOMPARE(out, counting(512));
+    QVERIFY(rig.session->verify(image));
+}
+
 void TestUartSession::eraseAutoErasesTouchedPages()
 {
-    MiniBootloader device(0x410, 128);
-    device.flash.fill(char(0x00));
-    Rig rig(device);
+    Rig rig;
+    rig.board.loadFlash(QByteArray(128 * 1024, char(0)));
     QVERIFY(rig.connect());
     rig.clearRecords();
     MemoryImage image = imageAt(0x08000000, QByteArray(0x500, 'a'));
     image.addData(0x08000C00, QByteArray(4, 'b'));
     QVERIFY(rig.session->erase(EraseAuto, &image));
-    QCOMPARE(rig.chip.log, QStringList{QStringLiteral("erase 0 1 3")});
     QCOMPARE(rig.texts(1).first(), QStringLiteral("Xóa 3 page/sector: 0 1 3"));
     QVERIFY(rig.texts(1).last().startsWith(QStringLiteral("Xóa xong sau ")));
     QCOMPARE(rig.doneValues(QStringLiteral("Xóa")), (QList<qint64>{0, 3}));
-    QCOMPARE(rig.chip.flash.left(0x800), QByteArray(0x800, char(0xFF)));
-    QCOMPARE(rig.chip.flash.mid(0x800, 0x400), QByteArray(0x400, char(0x00))); // page 2 untouched
+    const QByteArray flash = rig.board.flash();
+    QCOMPARE(flash.left(0x800), QByteArray(0x800, char(0xFF)));
+    QCOMPARE(flash.mid(0x800, 0x400), QByteArray(0x400, char(0))); // page 2 untouched
+    QCOMPARE(flash.mid(0xC00, 0x400), QByteArray(0x400, char(0xFF)));
+    QCOMPARE(flash.mid(0x1000, 0x400), QByteArray(0x400, char(0)));
 }
 
 void TestUartSession::eraseAutoListsAtMost24()
 {
-    Rig rig(MiniBootloader(0x410, 128));
+    Rig rig;
     QVERIFY(rig.connect());
     rig.clearRecords();
     const MemoryImage image = imageAt(0x08000000, QByteArray(30 * 1024, 'x'));
     QVERIFY(rig.session->erase(EraseAuto, &image));
     QCOMPARE(rig.texts(1).first(), QStringLiteral("Xóa 30 page/sector: 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 "
                                                   "18 19 20 21 22 23 ... (+6)"));
-    QCOMPARE(rig.doneValues(QStringLiteral("Xóa")), (QList<qint64>{0, 16, 30}));
 }
 
-void TestUartSession::eraseAutoBatchesWithSizedTimeouts()
+void TestUartSession::eraseTimeoutsGrowWithErasedSize()
 {
-    // 20 pages of 2 KiB: 16 with 2000 + 40 x 32 ms, then 4 with 2000 + 40 x 8 ms.
-    Rig rig(MiniBootloader(0x466, 64));
+    // 20 pages of 2 KiB with Extended Erase: 16 pages (2000 + 40 x 32 = 3280 ms)
+    // and 4 pages (2000 + 40 x 8 = 2320 ms). A chip taking 80 ms a KiB needs
+    // 2560 ms for the first batch: more than a fixed 2 s, within the budget.
+    const MemoryImage image = imageAt(0x08000000, QByteArray(20 * 2048, 'x'));
+    Rig rig(personality(0x466));
+    QVERIFY(rig.connect());
+    rig.board.setEraseTime(80);
+    rig.clearRecords();
+    QVERIFY2(rig.session->erase(EraseAuto, &image), qPrintable(rig.session->lastError));
+    QCOMPARE(rig.board.commandCount(0x44), 2);
+    QCOMPARE(rig.doneValues(QStringLiteral("Xóa")), (QList<qint64>{0, 16, 20}));
+
+    rig.board.setEraseTime(110); // 3520 ms for 32 KiB
+    QVERIFY(!rig.session->erase(EraseAuto, &image));
+    QCOMPARE(rig.session->lastError, QStringLiteral("Xóa page/sector 0..15 thất bại: Không nhận được ACK (xóa page): "
+                                                    "Timeout: nhận 0/1 byte sau 3280 ms"));
+}
+
+void TestUartSession::eraseBatchesWithoutExtendedErase()
+{
+    Rig rig;
     QVERIFY(rig.connect());
     rig.clearRecords();
-    rig.port->readTimeouts.clear();
-    const MemoryImage image = imageAt(0x08000000, QByteArray(20 * 2048, 'x'));
+    const MemoryImage image = imageAt(0x08000000, QByteArray(40 * 1024, 'x'));
     QVERIFY(rig.session->erase(EraseAuto, &image));
-    QVERIFY(rig.port->readTimeouts.contains(3280));
-    QVERIFY(rig.port->readTimeouts.contains(2320));
-    QCOMPARE(rig.chip.log.size(), 2);
-
-    // Without Extended Erase a batch holds 32 pages.
-    Rig standard(MiniBootloader(0x410, 128, false));
-    QVERIFY(standard.connect());
-    standard.clearRecords();
-    const MemoryImage big = imageAt(0x08000000, QByteArray(40 * 1024, 'x'));
-    QVERIFY(standard.session->erase(EraseAuto, &big));
-    QCOMPARE(standard.chip.log.size(), 2);
-    QCOMPARE(standard.doneValues(QStringLiteral("Xóa")), (QList<qint64>{0, 32, 40}));
+    QCOMPARE(rig.board.commandCount(0x43), 2);
+    QCOMPARE(rig.doneValues(QStringLiteral("Xóa")), (QList<qint64>{0, 32, 40}));
 }
 
 void TestUartSession::eraseAutoOutsideFlash()
@@ -437,115 +521,124 @@ void TestUartSession::eraseAutoOutsideFlash()
     QVERIFY(rig.session->erase(EraseAuto, &image));
     QCOMPARE(rig.texts(2), (QStringList{"104 byte nằm ngoài vùng flash đã biết - không xóa phần đó",
                                         "Không có page nào cần xóa"}));
-    QVERIFY(rig.chip.log.isEmpty());
+    QCOMPARE(rig.board.commandCount(0x43), 0);
 }
 
 void TestUartSession::eraseAutoOnUnknownChipMassErases()
 {
-    MiniBootloader device(0x999, 32);
-    device.flash.fill(char(0));
-    Rig rig(device);
+    Rig rig(personality(0x999));
+    rig.board.loadFlash(QByteArray(1024, char(0)));
     QVERIFY(rig.connect());
     rig.clearRecords();
     const MemoryImage image = imageAt(0x08000000, "abcd");
     QVERIFY(rig.session->erase(EraseAuto, &image));
     QCOMPARE(rig.texts(2), QStringList{"Không biết layout page của chip -> chuyển sang mass erase"});
-    QCOMPARE(rig.chip.log, QStringList{"mass erase"});
+    QCOMPARE(rig.board.flash(), QByteArray(128 * 1024, char(0xFF)));
     QVERIFY(!rig.session->eraseRange(0x08000000, 4));
     QCOMPARE(rig.session->lastError, QStringLiteral("Chip chưa có trong ChipDb - chỉ dùng được 'erase mass'"));
 }
 
+void TestUartSession::eraseMassAndNone_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<int>("eraseCode");
+    QTest::newRow("Erase 0x43") << 0x410 << 0x43;
+    QTest::newRow("Extended Erase 0x44") << 0x466 << 0x44;
+}
+
 void TestUartSession::eraseMassAndNone()
 {
-    for (bool extended : {true, false}) {
-        MiniBootloader device(0x410, 128, extended);
-        device.flash.fill(char(0));
-        Rig rig(device);
-        QVERIFY(rig.connect());
-        rig.clearRecords();
-        const int writesBefore = int(rig.port->writes.size());
-        QVERIFY(rig.session->erase(EraseNone, nullptr));
-        QCOMPARE(int(rig.port->writes.size()), writesBefore);
+    QFETCH(int, pid);
+    QFETCH(int, eraseCode);
+    Rig rig(personality(quint16(pid)));
+    const int size = int(rig.board.personality().flashKB) * 1024;
+    rig.board.loadFlash(QByteArray(size, char(0)));
+    QVERIFY(rig.connect());
+    rig.clearRecords();
+    QVERIFY(rig.session->erase(EraseNone, nullptr));
+    QVERIFY(rig.board.transcript().hostBytes().isEmpty());
 
-        QVERIFY(rig.session->erase(EraseMass, nullptr));
-        QCOMPARE(rig.chip.log, QStringList{"mass erase"});
-        QCOMPARE(rig.chip.flash, QByteArray(128 * 1024, char(0xFF)));
-        QCOMPARE(rig.texts(1).first(), QStringLiteral("Mass erase toàn bộ flash (có thể mất tới vài chục giây)..."));
-        QVERIFY(rig.texts(1).last().startsWith(QStringLiteral("Mass erase xong sau ")));
-        QCOMPARE(rig.doneValues(QStringLiteral("Mass erase")), (QList<qint64>{0, 1}));
-        QVERIFY(rig.port->readTimeouts.contains(120000));
+    // A slow chip: the whole flash takes most of the two minutes allowed.
+    rig.board.setEraseTime(100000 / int(rig.board.personality().flashKB));
+    QVERIFY2(rig.session->erase(EraseMass, nullptr), qPrintable(rig.session->lastError));
+    QCOMPARE(rig.board.commandCount(eraseCode), 1);
+    QCOMPARE(rig.board.flash(), QByteArray(size, char(0xFF)));
+    QCOMPARE(rig.texts(1).first(), QStringLiteral("Mass erase toàn bộ flash (có thể mất tới vài chục giây)..."));
+    QVERIFY(QRegularExpression(QStringLiteral("^Mass erase xong sau \\d+ ms$")).match(rig.texts(1).last()).hasMatch());
+    QCOMPARE(rig.doneValues(QStringLiteral("Mass erase")), (QList<qint64>{0, 1}));
 
-        rig.chip.nackCommand = extended ? 0x44 : 0x43;
-        QVERIFY(!rig.session->erase(EraseMass, nullptr));
-        QCOMPARE(rig.session->lastError, QStringLiteral("Mass erase thất bại: Bootloader trả NACK (lệnh)"));
-        QVERIFY(rig.session->isConnected());
-    }
+    rig.board.setEraseTime(0);
+    rig.board.addFault(*Stm32Fault::parse(QStringLiteral("nack,cmd=%1,stage=0").arg(eraseCode)));
+    QVERIFY(!rig.session->erase(EraseMass, nullptr));
+    QCOMPARE(rig.session->lastError, QStringLiteral("Mass erase thất bại: Bootloader trả NACK (lệnh)"));
+    QVERIFY(rig.session->isConnected());
 }
 
 void TestUartSession::eraseRange()
 {
-    Rig rig(MiniBootloader(0x413, 1024));
+    Rig rig(personality(0x413));
+    rig.board.loadFlash(QByteArray(0x40000, char(0)));
     QVERIFY(rig.connect());
     rig.clearRecords();
-    QVERIFY(rig.session->eraseRange(0x0800C000, 0x4001));
-    QCOMPARE(rig.chip.log, QStringList{"erase 3 4"});
+    QVERIFY(rig.session->eraseRange(0x0800C000, 0x4001)); // the end of sector 3, one byte of sector 4
     QCOMPARE(rig.texts(1), QStringList{"Xóa 2 page/sector"});
+    const QByteArray flash = rig.board.flash();
+    QCOMPARE(flash.mid(0x8000, 0x4000), QByteArray(0x4000, char(0)));
+    QCOMPARE(flash.mid(0xC000, 0x14000), QByteArray(0x14000, char(0xFF)));
+    QCOMPARE(flash.mid(0x20000, 0x100), QByteArray(0x100, char(0)));
 
     QVERIFY(!rig.session->eraseRange(0x20000000, 16));
     QCOMPARE(rig.session->lastError, QStringLiteral("Vùng 0x20000000 không nằm trong flash"));
 
-    rig.chip.nackCommand = 0x44;
+    rig.board.addFault(fault("nack,cmd=0x44,stage=1"));
     QVERIFY(!rig.session->eraseRange(0x08000000, 1));
-    QCOMPARE(rig.session->lastError, QStringLiteral("Xóa page/sector 0..0 thất bại: Bootloader trả NACK (lệnh)"));
+    QCOMPARE(rig.session->lastError, QStringLiteral("Xóa page/sector 0..0 thất bại: Bootloader trả NACK (xóa page)"));
 }
 
 void TestUartSession::writeAndVerifyRoundTrip()
 {
-    Rig rig(MiniBootloader(0x410, 128));
+    Rig rig;
     QVERIFY(rig.connect());
     rig.clearRecords();
     const QByteArray firmware = counting(300);
     const MemoryImage image = imageAt(0x08000000, firmware);
     QVERIFY(rig.session->write(image));
     // 300 bytes with 8-byte alignment: 256, then 44 padded to 48.
-    QCOMPARE(rig.chip.log, (QStringList{"write 0x08000000 256", "write 0x08000100 48"}));
+    QCOMPARE(rig.board.commandCount(0x31), 2);
     QCOMPARE(rig.texts(1).first(), QStringLiteral("Ghi 304 byte (2 khối)..."));
     QVERIFY(QRegularExpression(QStringLiteral("^Ghi xong 304 byte trong \\d+\\.\\d\\d s \\(\\d+\\.\\d KB/s\\)$"))
                 .match(rig.texts(1).last())
                 .hasMatch());
     QCOMPARE(rig.doneValues(QStringLiteral("Ghi")), (QList<qint64>{256, 304}));
-    QCOMPARE(rig.chip.flash.left(300), firmware);
-    QCOMPARE(rig.chip.flash.mid(300, 4), QByteArray(4, char(0xFF)));
+    QCOMPARE(rig.board.flash().left(300), firmware);
+    QCOMPARE(rig.board.flash().mid(300, 4), QByteArray(4, char(0xFF)));
 
     rig.clearRecords();
     QVERIFY(rig.session->verify(image));
-    QCOMPARE(rig.chip.log, (QStringList{"read 0x08000000 256", "read 0x08000100 44"}));
+    QCOMPARE(rig.board.commandCount(0x11), 1 + 2);
     QCOMPARE(rig.texts(1), (QStringList{"Verify 300 byte bằng Read Memory...", "Verify OK"}));
     QCOMPARE(rig.doneValues(QStringLiteral("Verify")), (QList<qint64>{256, 300}));
 }
 
 void TestUartSession::writeRetriesThenSucceeds()
 {
-    MiniBootloader device;
-    device.nackData = 2;
-    Rig rig(device);
+    Rig rig;
     QVERIFY(rig.connect());
+    rig.board.addFault(fault("nack,cmd=0x31,stage=2,count=2"));
     rig.clearRecords();
     QVERIFY(rig.session->write(imageAt(0x08000000, counting(16))));
     const QString failure = QStringLiteral("Ghi thất bại tại 0x08000000: Bootloader trả NACK (ghi dữ liệu)");
     QCOMPARE(rig.texts(2), (QStringList{QStringLiteral("Ghi 0x08000000 lỗi (lần 1): ") + failure,
                                         QStringLiteral("Ghi 0x08000000 lỗi (lần 2): ") + failure}));
-    QCOMPARE(rig.chip.flash.left(16), counting(16));
-    // Each retry cleared the input and synchronised again.
-    QCOMPARE(rig.port->events.count(QStringLiteral("clear")), 1 + 2 * 2);
+    QCOMPARE(rig.board.flash().left(16), counting(16));
+    QCOMPARE(rig.board.commandCount(0x31), 3);
 }
 
 void TestUartSession::writeGivesUpAfterThreeAttempts()
 {
-    MiniBootloader device;
-    Rig rig(device);
+    Rig rig;
     QVERIFY(rig.connect());
-    rig.chip.readProtected = true;
+    rig.board.setReadoutProtected(true);
     QVERIFY(!rig.session->write(imageAt(0x08000100, counting(8))));
     QCOMPARE(rig.session->lastError,
              QStringLiteral("Ghi thất bại tại 0x08000100: Write Memory bị từ chối - chip có thể đang bật RDP"));
@@ -557,39 +650,37 @@ void TestUartSession::unplugMidWrite()
 {
     Rig rig;
     QVERIFY(rig.connect());
+    rig.board.addFault(fault("unplug,cmd=0x31,nth=3"));
     rig.clearRecords();
-    int blocks = 0;
-    rig.chip.onWriteData = [&] {
-        if (++blocks == 3) {
-            rig.port->failWrites = true;
-            rig.chip.silent = true;
-        }
-    };
     QVERIFY(!rig.session->write(imageAt(0x08000000, counting(4096))));
-    QCOMPARE(rig.session->lastError, QStringLiteral("Ghi thất bại tại 0x08000200: Write Memory bị từ chối - chip có thể "
-                                                    "đang bật RDP"));
-    QCOMPARE(rig.chip.log.size(), 2);
+    QCOMPARE(rig.texts(2).first(), QStringLiteral("Ghi 0x08000200 lỗi (lần 1): Ghi thất bại tại 0x08000200: Không "
+                                                  "nhận được ACK (ghi dữ liệu): Mất kết nối cổng (thiết bị bị rút?)"));
+    // A failed Write Memory command carries the protection hint, whatever the cause.
+    QCOMPARE(rig.session->lastError, QStringLiteral("Ghi thất bại tại 0x08000200: Write Memory bị từ chối - chip có "
+                                                    "thể đang bật RDP"));
+    QCOMPARE(rig.doneValues(QStringLiteral("Ghi")), (QList<qint64>{256, 512}));
 }
 
 void TestUartSession::verifyMismatchAndPadding()
 {
     Rig rig;
+    rig.board.loadFlash(QByteArray::fromHex("0102037700000000"));
     QVERIFY(rig.connect());
-    rig.chip.flash.replace(0, 8, QByteArray::fromHex("0102037700000000"));
     rig.clearRecords();
     // Three bytes are read as one 4-byte block; the fourth is padding.
     QVERIFY(rig.session->verify(imageAt(0x08000000, QByteArray::fromHex("010203"))));
-    QCOMPARE(rig.chip.log, QStringList{"read 0x08000000 4"});
+    QCOMPARE(rig.board.commandCount(0x11), 2);
     QCOMPARE(rig.texts(1).first(), QStringLiteral("Verify 4 byte bằng Read Memory..."));
 
     QVERIFY(!rig.session->verify(imageAt(0x08000000, QByteArray::fromHex("01020304"))));
     QCOMPARE(rig.session->lastError, QStringLiteral("VERIFY SAI tại 0x08000003: flash = 0x77, file = 0x04"));
 
-    rig.chip.nackReads = 3;
-    QVERIFY(!rig.session->verify(imageAt(0x08000000, QByteArray::fromHex("01020304"))));
+    rig.board.addFault(fault("nack,cmd=0x11,stage=0,count=3"));
+    QVERIFY(!rig.session->verify(imageAt(0x08000000, QByteArray::fromHex("010203"))));
     QCOMPARE(rig.session->lastError, QStringLiteral("Đọc lại tại 0x08000000 thất bại: Read Memory bị từ chối - chip "
                                                     "có thể đang bật Readout Protection (RDP)"));
-    rig.chip.nackReads = 2;
+    rig.board.clearFaults();
+    rig.board.addFault(fault("silence,cmd=0x11,stage=3,count=2"));
     QVERIFY(rig.session->verify(imageAt(0x08000000, QByteArray::fromHex("010203"))));
 }
 
@@ -604,23 +695,27 @@ void TestUartSession::verifyOfEmptyImageFails()
 void TestUartSession::readInChunks()
 {
     Rig rig;
+    rig.board.loadFlash(counting(600));
     QVERIFY(rig.connect());
-    rig.chip.flash.replace(0, 600, counting(600));
     rig.clearRecords();
     QByteArray out("stale");
     QVERIFY(rig.session->read(0x08000000, 600, out));
     QCOMPARE(out, counting(600));
-    QCOMPARE(rig.chip.log, (QStringList{"read 0x08000000 256", "read 0x08000100 256", "read 0x08000200 88"}));
+    QCOMPARE(rig.board.commandCount(0x11), 1 + 3);
     QCOMPARE(rig.doneValues(QStringLiteral("Đọc")), (QList<qint64>{256, 512, 600}));
     QVERIFY(rig.session->read(0x08000000, 0, out));
     QVERIFY(out.isEmpty());
+
+    rig.board.addFault(fault("short,cmd=0x11,stage=3,value=10"));
+    QVERIFY(!rig.session->read(0x08000100, 64, out));
+    QCOMPARE(rig.session->lastError, QStringLiteral("Read Memory: nhận 10/64 byte tại 0x08000100"));
 }
 
 void TestUartSession::readRefusedByProtection()
 {
     Rig rig;
     QVERIFY(rig.connect());
-    rig.chip.readProtected = true;
+    rig.board.setReadoutProtected(true);
     QByteArray out;
     QVERIFY(!rig.session->read(0x08000000, 16, out));
     QCOMPARE(rig.session->lastError,
@@ -636,37 +731,35 @@ void TestUartSession::readRefusesWrapAround()
     QByteArray out;
     QVERIFY(!rig.session->read(0xFFFFFFF0, 0x100, out));
     QCOMPARE(rig.session->lastError, QStringLiteral("Vùng đọc vượt quá địa chỉ 0xFFFFFFFF: 0xFFFFFFF0 + 256 byte"));
-    QVERIFY(rig.chip.log.isEmpty());
+    QVERIFY(rig.board.transcript().hostBytes().isEmpty());
 }
 
 void TestUartSession::cancelAtEachPhase_data()
 {
     QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<int>("deviceSteps"); // device commands done when the cancel takes effect
-    QTest::newRow("write") << "write" << kCancelled + QStringLiteral(" - flash đang ở trạng thái DỞ DANG") << 2;
-    QTest::newRow("verify") << "verify" << kCancelled << 2;
-    QTest::newRow("read") << "read" << kCancelled << 2;
-    // Erase reports progress before each batch, so the batch under way still goes out.
-    QTest::newRow("erase") << "erase" << kCancelled << 3;
+    QTest::newRow("write") << "write" << 0x31 << kCancelled + QStringLiteral(" - flash đang ở trạng thái DỞ DANG");
+    QTest::newRow("verify") << "verify" << 0x11 << kCancelled;
+    QTest::newRow("read") << "read" << 0x11 << kCancelled;
+    QTest::newRow("erase") << "erase" << 0x43 << kCancelled;
 }
 
 void TestUartSession::cancelAtEachPhase()
 {
     QFETCH(QString, phase);
+    QFETCH(int, code);
     QFETCH(QString, error);
-    QFETCH(int, deviceSteps);
-    Rig rig(MiniBootloader(0x410, 128));
+    Rig rig;
+    const MemoryImage image = imageAt(0x08000000, QByteArray(128 * 1024, 'x'));
+    rig.board.loadFlash(QByteArray(128 * 1024, 'x'));
     QVERIFY(rig.connect());
-    rig.clearRecords();
-    // The user presses Cancel while the second step is on the wire.
-    const int cancelAt = phase == QLatin1String("erase") ? deviceSteps - 1 : deviceSteps;
-    rig.session->progressCallback = [&](qint64, qint64, const QString &) {
-        if (rig.chip.log.size() == cancelAt)
+    const int before = rig.board.commandCount(code);
+    // The user presses Cancel while the second step is under way.
+    rig.onProgress = [&](qint64, qint64, const QString &) {
+        if (rig.progress.size() == 2)
             rig.cancel = true;
     };
-    const MemoryImage image = imageAt(0x08000000, QByteArray(64 * 1024, 'x'));
-    rig.chip.flash.replace(0, 64 * 1024, QByteArray(64 * 1024, 'x'));
     QByteArray out;
     bool ok = true;
     if (phase == QLatin1String("write"))
@@ -679,7 +772,8 @@ void TestUartSession::cancelAtEachPhase()
         ok = rig.session->erase(EraseAuto, &image);
     QVERIFY(!ok);
     QCOMPARE(rig.session->lastError, error);
-    QCOMPARE(rig.chip.log.size(), deviceSteps);
+    // Write, verify and read report after each step, erase before each batch.
+    QCOMPARE(rig.board.commandCount(code) - before, 2);
     QVERIFY(rig.session->isConnected());
 }
 
@@ -690,21 +784,28 @@ void TestUartSession::goDisconnects()
     rig.clearRecords();
     QVERIFY(rig.session->go(0x08000000));
     QCOMPARE(rig.texts(1), QStringList{"Go -> 0x08000000"});
-    QCOMPARE(rig.chip.log, QStringList{"go 0x08000000"});
+    QCOMPARE(rig.board.mode(), SimStm32Board::Mode::Application);
+    QCOMPARE(rig.board.jumpAddress(), 0x08000000u);
     QVERIFY(!rig.session->isConnected());
     QVERIFY(!rig.session->runApp());
     QCOMPARE(rig.session->lastError, QStringLiteral("Cổng chưa mở"));
 
     Rig refused;
     QVERIFY(refused.connect());
-    refused.chip.nackCommand = 0x21;
-    QVERIFY(!refused.session->go(0x08000000));
-    QCOMPARE(refused.session->lastError, QStringLiteral("Lệnh Go thất bại: Bootloader trả NACK (lệnh)"));
+    QVERIFY(!refused.session->go(0x40000000));
+    QCOMPARE(refused.session->lastError, QStringLiteral("Lệnh Go thất bại: Bootloader trả NACK (địa chỉ)"));
     QVERIFY(refused.session->isConnected());
 }
 
-void TestUartSession::runApp()
+void TestUartSession::runAppStartsApplication()
 {
+    Rig empty;
+    QVERIFY(empty.connect());
+    QVERIFY(!empty.session->runApp());
+    QCOMPARE(empty.session->lastError, QStringLiteral("Chưa cấu hình chuỗi reset exit (dùng preset "
+                                                      "'direct'/'inverted', hoặc lệnh 'go')"));
+    QVERIFY(empty.session->isConnected());
+
     Rig rig;
     ConnectOptions options;
     options.exitSequence = QStringLiteral("rts=1,dtr=1,dtr=0");
@@ -712,47 +813,43 @@ void TestUartSession::runApp()
     rig.clearRecords();
     QVERIFY(rig.session->runApp());
     QCOMPARE(rig.texts(1), QStringList{"Reset chạy app: rts=1,dtr=1,dtr=0"});
-    QCOMPARE(rig.port->events.mid(rig.port->events.size() - 4), (QStringList{"RTS=1", "DTR=1", "DTR=0", "close"}));
+    QCOMPARE(rig.board.mode(), SimStm32Board::Mode::Application);
     QVERIFY(!rig.session->isConnected());
-
-    Rig empty;
-    QVERIFY(empty.connect());
-    QVERIFY(!empty.session->runApp());
-    QCOMPARE(empty.session->lastError, QStringLiteral("Chưa cấu hình chuỗi reset exit (dùng preset "
-                                                      "'direct'/'inverted', hoặc lệnh 'go')"));
-    QVERIFY(empty.session->isConnected());
+    QVERIFY(!rig.port->isOpen());
 }
 
 void TestUartSession::runAppFailsWithoutControlLines()
 {
     Rig rig;
-    rig.tweak = [](ScriptedTransport &t) { t.failDtr = true; };
+    rig.tweak = [](SimSerialTransport &t) { t.setModemLines(false); };
     ConnectOptions options;
     options.exitSequence = QStringLiteral("rts=1,dtr=1,w1,dtr=0");
     QVERIFY(rig.connect(options));
     QVERIFY(!rig.session->runApp());
     QCOMPARE(rig.session->lastError, QStringLiteral("Không điều khiển được DTR/RTS trên cổng này"));
-    QCOMPARE(rig.port->events.mid(rig.port->events.size() - 3),
-             (QStringList{"RTS=1", "DTR=1", "DTR=0"}));
+    QCOMPARE(rig.board.mode(), SimStm32Board::Mode::Bootloader);
     QVERIFY(rig.session->isConnected());
 }
 
 void TestUartSession::unprotectRead()
 {
-    MiniBootloader device;
-    device.readProtected = true;
-    device.flash.fill(char(0x42));
-    Rig rig(device);
-    QVERIFY(rig.connect()); // the size register is refused: default size
+    Rig rig;
+    rig.board.setReadoutProtected(true);
+    rig.board.loadFlash(QByteArray(4096, char(0x42)));
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.texts(2), QStringList{"Không đọc được thanh ghi flash size (Read Memory bị từ chối - chip có thể "
+                                       "đang bật Readout Protection (RDP)) - dùng 128 KB"});
     rig.clearRecords();
     QVERIFY2(rig.session->unprotectRead(), qPrintable(rig.session->lastError));
     QCOMPARE(rig.texts(2), QStringList{"Readout Unprotect: TOÀN BỘ flash sẽ bị xóa"});
     QCOMPARE(rig.texts(1), QStringList{"Đã gỡ RDP, chip đang reset..."});
-    QCOMPARE(rig.chip.flash, QByteArray(128 * 1024, char(0xFF)));
+    QVERIFY(!rig.board.readoutProtected());
+    QCOMPARE(rig.board.flash(), QByteArray(128 * 1024, char(0xFF)));
     QByteArray out;
     QVERIFY(rig.session->read(0x08000000, 4, out));
+    QCOMPARE(rig.board.commandCount(0x00), 2); // Get again after the reset
 
-    rig.chip.nackCommand = 0x92;
+    rig.board.addFault(fault("nack,cmd=0x92,stage=0"));
     QVERIFY(!rig.session->unprotectRead());
     QCOMPARE(rig.session->lastError, QStringLiteral("Bootloader trả NACK (lệnh)"));
 }
@@ -760,11 +857,14 @@ void TestUartSession::unprotectRead()
 void TestUartSession::unprotectWrite()
 {
     Rig rig;
+    rig.board.setWriteProtected(true);
     QVERIFY(rig.connect());
+    QVERIFY(!rig.session->write(imageAt(0x08000000, "abcd")));
     rig.clearRecords();
     QVERIFY(rig.session->unprotectWrite());
     QCOMPARE(rig.texts(1), QStringList{"Đã gỡ write protection, chip đang reset..."});
-    QCOMPARE(rig.chip.log, QStringList{"write unprotect"});
+    QVERIFY(!rig.board.writeProtected());
+    QVERIFY(rig.session->write(imageAt(0x08000000, "abcd")));
     QVERIFY(rig.session->isConnected());
 }
 
@@ -772,10 +872,11 @@ void TestUartSession::resyncFailureAfterReset()
 {
     Rig rig;
     QVERIFY(rig.connect());
-    rig.chip.silentAfterReset = true;
+    rig.board.addFault(fault("silence,cmd=0x7F,count=0"));
+    rig.clearRecords();
     QVERIFY(!rig.session->unprotectWrite());
     QCOMPARE(rig.session->lastError, QStringLiteral("Không đồng bộ lại được sau khi chip reset: ") + kNoSync);
-    QCOMPARE(rig.port->written().count(char(0x7F)), 1 + 10);
+    QCOMPARE(rig.board.transcript().hostBytes().count(char(0x7F)), 10);
     QVERIFY(rig.session->isConnected());
 }
 
