@@ -107,6 +107,8 @@ bool QtSerialTransport::write(const QByteArray &data)
         lastError = serialPort->errorString();
         return false;
     }
+    // Hand the bytes to the driver now instead of after a poll for writability.
+    serialPort->flush();
     QElapsedTimer timer;
     timer.start();
     for (;;) {

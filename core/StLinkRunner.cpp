@@ -176,6 +176,13 @@ bool listProbes(const QString &cliPath, QList<StLinkProbeInfo> &out, QString *er
             *error = cannotRunText(cliPath, reason);
         return false;
     }
+    // The exit code says nothing about the list (no probe may count as a
+    // failure), but a programmer that crashed has not listed them all.
+    if (process.exitStatus() == QProcess::CrashExit) {
+        if (error)
+            *error = QCoreApplication::translate("StLinkSession", "STM32_Programmer_CLI bị dừng đột ngột");
+        return false;
+    }
     out = parseProbeList(QString::fromLocal8Bit(process.readAll()));
     return true;
 }

@@ -264,8 +264,11 @@ void EspImageTable::recomputeAutoAddresses()
     const QString text = formatAddress(appAddress);
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = tree->topLevelItem(i);
-        if (kindOf(item) == EspImage::Kind::App && isAutoAddress(item))
+        if (kindOf(item) == EspImage::Kind::App && isAutoAddress(item)) {
             item->setText(AddressColumn, text);
+            // A rejected entry left the row automatic; its red goes with it.
+            item->setData(AddressColumn, Qt::ForegroundRole, QVariant());
+        }
     }
     updating = false;
 }

@@ -5,10 +5,19 @@
 
 Writes the merged catalogue over %A. Where both sides translate one text
 differently, ours wins. Run scripts/update-catalogues.sh afterwards to put
-the file back into lupdate's own layout.
+the file in lupdate's exact layout (lconvert does most of it).
 """
 import sys
+import os
+import subprocess
 import xml.etree.ElementTree as ET
+
+
+def normalise(path):
+    """Rewrites the file in lupdate's own layout, so tools don't fight over it."""
+    lconvert = os.environ.get("LCONVERT", "/usr/lib/qt6/bin/lconvert")
+    if os.path.exists(lconvert):
+        subprocess.run([lconvert, "-locations", "none", "-i", path, "-o", path], check=True)
 
 
 def load(path):
@@ -51,6 +60,7 @@ def main():
     with open(ours_path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n'
                 + ET.tostring(ours, encoding="unicode") + "\n")
+    normalise(ours_path)
     return 0
 
 

@@ -10,7 +10,16 @@ run scripts/update-catalogues.sh first.
   scripts/ts-set.py resources/i18n/korvane_en.ts < texts.tsv
 """
 import sys
+import os
+import subprocess
 import xml.etree.ElementTree as ET
+
+
+def normalise(path):
+    """Rewrites the file in lupdate's own layout, so tools don't fight over it."""
+    lconvert = os.environ.get("LCONVERT", "/usr/lib/qt6/bin/lconvert")
+    if os.path.exists(lconvert):
+        subprocess.run([lconvert, "-locations", "none", "-i", path, "-o", path], check=True)
 
 
 def unescape(text):
@@ -54,6 +63,7 @@ def main():
     body = ET.tostring(tree.getroot(), encoding="unicode")
     with open(path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n' + body + "\n")
+    normalise(path)
     sys.exit(1 if missing else 0)
 
 

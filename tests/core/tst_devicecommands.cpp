@@ -88,6 +88,8 @@ private:
 void TestDeviceCommands::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // Relative output names of the cases land here, never in the source tree.
+    QDir::setCurrent(dir.path());
     binPath = dir.filePath(QStringLiteral("app.bin"));
     QFile file(binPath);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -319,7 +321,6 @@ void TestDeviceCommands::cancelled()
     };
     if (silentFailure)
         rig.fake->failures.insert(operation, QString());
-    QDir::setCurrent(dir.path());
     QCOMPARE(rig.engine.execute(line.replace(QLatin1String("%BIN%"), binPath)), 6);
     QCOMPARE(rig.log.messages().filter(QRegularExpression(QStringLiteral("^[23]\t"))), QStringList{message});
     QVERIFY(rig.log.only(QStringLiteral("memoryRead")).isEmpty());

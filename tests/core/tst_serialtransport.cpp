@@ -4,14 +4,18 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <memory>
+#endif
 
 namespace {
+
+#ifdef Q_OS_LINUX
 
 // A pseudo-terminal: the transport opens the slave by name, the test plays
 // the device on the master.
@@ -61,8 +65,24 @@ public:
     int master = -1;
     QString slaveName;
 };
+#else
+// Other systems have no pseudo-terminal for the port tests.
+class Pty
+{
+public:
+    bool ok() const { return false; }
+    void send(const QByteArray &) const {}
+    QByteArray receive(int, int = 0) const { return {}; }
+    void closeMaster() {}
+    QString slaveName;
+};
+#endif
 
 } // namespace
+
+#define REQUIRE_PTY(pty) \
+    if (!(pty).ok())     \
+    QSKIP("no pseudo-terminal on this system")
 
 class TestSerialTransport : public QObject
 {
@@ -137,7 +157,7 @@ void TestSerialTransport::traceBytes()
 void TestSerialTransport::opensPtyByTrimmedName()
 {
     Pty pty;
-    QVERIFY(pty.ok());
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY2(t.open(QLatin1Char(' ') + pty.slaveName + QLatin1Char(' '), 115200, QSerialPort::NoParity),
              qPrintable(t.errorString()));
@@ -162,6 +182,7 @@ void TestSerialTransport::refusedParityClosesPort()
 {
     // A bare pseudo-terminal refuses parity, as some adapters do.
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     if (t.open(pty.slaveName, 115200, QSerialPort::EvenParity))
         QSKIP("this system's pseudo-terminals take parity");
@@ -173,6 +194,7 @@ void TestSerialTransport::refusedParityClosesPort()
 void TestSerialTransport::readReturnsWhatArrivedAtDeadline()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     QStringList lines;
@@ -191,6 +213,7 @@ void TestSerialTransport::readReturnsWhatArrivedAtDeadline()
 void TestSerialTransport::readOfZeroReturnsAtOnce()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     QVERIFY(t.read(1, 20).isEmpty());
@@ -205,6 +228,7 @@ void TestSerialTransport::readOfZeroReturnsAtOnce()
 void TestSerialTransport::readCompletesAsSoonAsBytesArrive()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     std::unique_ptr<QThread> device(QThread::create([&pty] {
@@ -225,6 +249,7 @@ void TestSerialTransport::readCompletesAsSoonAsBytesArrive()
 void TestSerialTransport::readLeavesSurplusForNextRead()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     pty.send(QByteArray::fromHex("aabbccddeeff"));
@@ -238,6 +263,7 @@ void TestSerialTransport::readLeavesSurplusForNextRead()
 void TestSerialTransport::unplugEndsReadEarly()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     std::unique_ptr<QThread> unplug(QThread::create([&pty] {
@@ -282,6 +308,7 @@ void TestSerialTransport::closedPortCalls()
 void TestSerialTransport::writeSendsBytesAndTraces()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     QStringList lines;
@@ -299,6 +326,7 @@ void TestSerialTransport::writeSendsBytesAndTraces()
 void TestSerialTransport::controlLineTraceComesFirst()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     QStringList lines;
@@ -312,6 +340,7 @@ void TestSerialTransport::controlLineTraceComesFirst()
 void TestSerialTransport::clearInputDropsStaleBytes()
 {
     Pty pty;
+    REQUIRE_PTY(pty);
     QtSerialTransport t;
     QVERIFY(openTransport(t, pty));
     pty.send(QByteArray(32, 'x'));

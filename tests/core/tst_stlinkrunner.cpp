@@ -440,6 +440,13 @@ private slots:
         standin.setProbes({});
         QVERIFY(StLinkRunner::listProbes(ProgrammerStandin::program(), probes, &error));
         QVERIFY(probes.isEmpty());
+
+        // A listing cut short by a crash is no list.
+        standin.setProbes({{"066DFF485457", "V2J37M26", "NUCLEO-F401RE"}});
+        standin.setScenario("list", "crash");
+        QVERIFY(!StLinkRunner::listProbes(ProgrammerStandin::program(), probes, &error));
+        QVERIFY(probes.isEmpty());
+        QCOMPARE(error, QString::fromUtf8("STM32_Programmer_CLI bị dừng đột ngột"));
     }
 
     void listProbesCannotStart()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -138,6 +139,7 @@ private slots:
     void appPullsItsCompanions();
     void rowsShowTheAnalysis();
     void addingAgainAddsNothing();
+    void onlyTheAddressCellOpensAnEditor();
     void unreadableAndUnknownFiles();
     void typedAddress_data();
     void typedAddress();
@@ -178,7 +180,9 @@ void TestEspImageTable::appPullsItsCompanions_data()
     QTest::addColumn<QString>("pulled");
 
     QTest::newRow("plain build, merged image skipped")
-        << QStringList{"app.bin", "bootloader.bin", "partitions.bin", "app-merged.bin", "notes.txt"} << "app.bin"
+        << QStringList{"app.bin", "bootloader.bin", "partitions.bin", "app-merged.bin", "bootloader-merged.bin",
+                       "notes.txt"}
+        << "app.bin"
         << QStringList{"bootloader.bin", "partitions.bin", "app.bin"}
         << QStringList{"0x00001000", "0x00008000", "0x00010000"} << "bootloader.bin, partitions.bin";
     QTest::newRow("sketch build")
@@ -269,6 +273,21 @@ void TestEspImageTable::addingAgainAddsNothing()
     QVERIFY(spy.isEmpty());
 }
 
+void TestEspImageTable::onlyTheAddressCellOpensAnEditor()
+{
+    Folder folder;
+    EspImageTable table;
+    QTreeWidgetItem *item = table.addOne(folder.write("app.bin"), true);
+    QTreeWidget *tree = treeOf(table);
+    for (int col : {0, 1, 5})
+        emit tree->itemDoubleClicked(item, col);
+    QVERIFY(!tree->findChild<QLineEdit *>());
+    emit tree->itemDoubleClicked(item, 3);
+    auto *editor = tree->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("0x00010000"));
+}
+
 void TestEspImageTable::unreadableAndUnknownFiles()
 {
     Folder folder;
@@ -353,6 +372,7 @@ void TestEspImageTable::partitionTableMovesAutomaticApps()
     EspImageTable table;
     table.addFiles({noApp, a, b, c}, false);
     type(table, "c.bin", "0x300000");
+    type(table, "b.bin", "zz"); // rejected: the row stays automatic
     QCOMPARE(row(table, "a.bin")->text(3), QString("0x00010000"));
     QCOMPARE(row(table, "c.bin")->text(3), QString("0x00300000"));
 
@@ -360,6 +380,7 @@ void TestEspImageTable::partitionTableMovesAutomaticApps()
     table.addFiles({ota}, false);
     QCOMPARE(row(table, "a.bin")->text(3), QString("0x00020000"));
     QCOMPARE(row(table, "b.bin")->text(3), QString("0x00020000"));
+    QVERIFY(!row(table, "b.bin")->data(3, Qt::ForegroundRole).isValid());
     QCOMPARE(row(table, "c.bin")->text(3), QString("0x00300000"));
 
     // The table file is read again on each refresh.

@@ -251,8 +251,6 @@ int listProbes(const SimChip &chip)
     say(QString());
     if (scenario == QLatin1String("hang"))
         hang();
-    if (scenario == QLatin1String("crash"))
-        crash();
     if (chip.probes.isEmpty()) {
         say(QStringLiteral("No ST-Link detected!"));
         return 0;
@@ -267,6 +265,8 @@ int listProbes(const SimChip &chip)
         say(QStringLiteral("   Access Port Number  : 2"), "\r\n");
         if (!p.board.isNull())
             say(QStringLiteral("   Board Name  : %1").arg(p.board), "\r\n");
+        if (scenario == QLatin1String("crash"))
+            crash();
     }
     say(QStringLiteral("-----------------------------------------------"));
     return 0;

@@ -1,0 +1,139 @@
+// A hostile device: whatever the host sends, the answers are the fuzz bytes
+// in order, and a read past their end times out at once. The bootloader
+// protocol and the UART back-end on it must never crash, hang or report a
+// success that breaks their contract.
+
+#include "SerialTransport.h"
+#include "Stm32Bootloader.h"
+#include "UartSession.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+class FuzzTransport : public ISerialTransport
+{
+public:
+    FuzzTransport(const uint8_t *data, size_t size)
+        : bytes(reinterpret_cast<const char *>(data), qsizetype(size))
+    {
+    }
+
+    bool open(const QString &, int, QSerialPort::Parity) override { return opened = true; }
+    void close() override { opened = false; }
+    bool isOpen() const override { return opened; }
+    QString portName() const override { return QStringLiteral("fuzz"); }
+    bool write(const QByteArray &) override { return opened; }
+    QByteArray read(int count, int) override
+    {
+        check(count >= 0);
+        const QByteArray out = bytes.mid(at, count);
+        at += out.size();
+        check(out.size() <= count);
+        if (out.size() < count)
+            error = QStringLiteral("timeout");
+        return out;
+    }
+    void clearInput() override {} // a hostile device keeps talking
+    bool setDtr(bool) override { return opened; }
+    bool setRts(bool) override { return opened; }
+    bool setBaudRate(int) override { return opened; }
+    QString errorString() const override { return error; }
+
+    QByteArray bytes;
+    qsizetype at = 0;
+    bool opened = false;
+    QString error;
+};
+
+// Borrows the fuzz transport so the stream outlives each connect.
+class Borrowed : public ISerialTransport
+{
+public:
+    explicit Borrowed(FuzzTransport *inner)
+        : inner(inner)
+    {
+    }
+    bool open(const QString &p, int b, QSerialPort::Parity parity) override { return inner->open(p, b, parity); }
+    void close() override { inner->close(); }
+    bool isOpen() const override { return inner->isOpen(); }
+    QString portName() const override { return inner->portName(); }
+    bool write(const QByteArray &data) override { return inner->write(data); }
+    QByteArray read(int count, int timeoutMs) override { return inner->read(count, timeoutMs); }
+    void clearInput() override { inner->clearInput(); }
+    bool setDtr(bool level) override { return inner->setDtr(level); }
+    bool setRts(bool level) override { return inner->setRts(level); }
+    bool setBaudRate(int baud) override { return inner->setBaudRate(baud); }
+    QString errorString() const override { return inner->errorString(); }
+
+private:
+    FuzzTransport *inner;
+};
+
+bool failedWithReason(bool ok, const QString &error)
+{
+    check(ok || !error.isEmpty());
+    return ok;
+}
+
+void runBootloader(FuzzTransport &port)
+{
+    port.opened = true;
+    Stm32Bootloader bl(&port);
+    failedWithReason(bl.init(3), bl.lastError);
+    if (failedWithReason(bl.get(), bl.lastError))
+        check(bl.commands.size() <= 255);
+    quint16 pid = 0;
+    failedWithReason(bl.getId(pid), bl.lastError);
+    QByteArray data;
+    if (failedWithReason(bl.readMemory(0x08000000, 256, data), bl.lastError))
+        check(data.size() == 256);
+    failedWithReason(bl.writeMemory(0x08000000, QByteArray(256, 'x')), bl.lastError);
+    failedWithReason(bl.erasePages({0, 1, 2, 300}, 10), bl.lastError);
+    failedWithReason(bl.massErase(10), bl.lastError);
+    failedWithReason(bl.go(0x08000000), bl.lastError);
+    failedWithReason(bl.readoutUnprotect(), bl.lastError);
+    failedWithReason(bl.writeUnprotect(), bl.lastError);
+}
+
+void runSession(FuzzTransport &port)
+{
+    UartSession session([&port] { return std::unique_ptr<ISerialTransport>(new Borrowed(&port)); });
+    ConnectOptions options;
+    options.port = QStringLiteral("fuzz");
+    if (!failedWithReason(session.connectChip(options), session.lastError)) {
+        check(!session.isConnected());
+        return;
+    }
+    check(session.isConnected());
+    check(!session.infoText().isEmpty());
+    QByteArray out;
+    if (failedWithReason(session.read(0x08000000, 600, out), session.lastError))
+        check(out.size() == 600);
+    MemoryImage image;
+    image.addData(0x08000000, QByteArray(300, 'a'));
+    image.addData(0x08001000, QByteArray(3, 'b'));
+    failedWithReason(session.erase(EraseAuto, &image), session.lastError);
+    failedWithReason(session.write(image), session.lastError);
+    failedWithReason(session.verify(image), session.lastError);
+    failedWithReason(session.eraseRange(0x08000000, 0x2000), session.lastError);
+    failedWithReason(session.erase(EraseMass, nullptr), session.lastError);
+    failedWithReason(session.go(0x08000000), session.lastError);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzTransport port(data, size);
+    runSession(port);
+    runBootloader(port);
+    return 0;
+}
