@@ -8,7 +8,7 @@
 // between lines; a producer that never pauses stalls Qt's event loop on the
 // posted-event lock by itself, even with a receiver that does nothing.
 //
-//   bench_log_view [lines]
+//   log_view [lines]
 
 #include "MainWindow.h"
 

@@ -1,6 +1,9 @@
 // Every command line the main window composes, from the panel's choices.
 
+#include "EspImageBuilder.h"
 #include "MainWindowTester.h"
+
+#include <QFile>
 
 namespace {
 
@@ -102,6 +105,8 @@ private slots:
     void confirmationsDefaultToNo();
     void flashWithoutFileAsksForOne();
     void droppedFiles();
+    void esp32Lines();
+    void esp32DroppedFiles();
 
 private:
     TestSettings settings;
@@ -347,6 +352,70 @@ void tst_CommandLines::droppedFiles()
     t.drop({tricky, first});
     QVERIFY(t.sent.isEmpty());
     QVERIFY(t.logTexts().join(QLatin1Char('\n')).contains(QStringLiteral("erase mass")));
+}
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+} // namespace
+
+void tst_CommandLines::esp32Lines()
+{
+    QTemporaryDir dir;
+    const QString boot = writeFile(dir, QStringLiteral("bootloader.bin"), espbuild::esp32Bootloader());
+    const QString table = writeFile(dir, QStringLiteral("partitions.bin"), espbuild::defaultPartitionTable());
+    const QString app = writeFile(dir, QStringLiteral("app.bin"), espbuild::esp32App());
+
+    MainWindowTester t;
+    apply(t, {QStringLiteral("board=esp32"), QStringLiteral("link=ESP32")});
+    t.sent.clear();
+    {
+        // An empty list says why in a box and sends nothing.
+        ModalAnswerer answerer;
+        t.flashBtn()->click();
+        t.verifyBtn()->click();
+        QVERIFY(t.sent.isEmpty());
+        QCOMPARE(answerer.boxes.size(), 2);
+        QVERIFY(answerer.boxes.first().text.startsWith(QStringLiteral("Chưa có file nào được tích để nạp")));
+    }
+
+    t.espTable()->addFiles({app}, true);
+    const QString files = QStringLiteral("loadbin 0x00001000 \"%1\" 0x00008000 \"%2\" 0x00010000 \"%3\"")
+                              .arg(QDir::toNativeSeparators(boot), QDir::toNativeSeparators(table),
+                                   QDir::toNativeSeparators(app));
+    apply(t, {QStringLiteral("erase=auto"), QStringLiteral("verify=1"), QStringLiteral("after=--run")});
+    t.flashBtn()->click();
+    apply(t, {QStringLiteral("erase=mass"), QStringLiteral("verify=0"), QStringLiteral("after=")});
+    t.flashBtn()->click();
+    t.verifyBtn()->click();
+    QCOMPARE(t.sent, (QStringList{files + QStringLiteral("; flash --erase auto --run"),
+                                  files + QStringLiteral("; flash --erase mass --no-verify"),
+                                  files + QStringLiteral("; verify")}));
+}
+
+void tst_CommandLines::esp32DroppedFiles()
+{
+    QTemporaryDir dir;
+    const QString app = writeFile(dir, QStringLiteral("app.bin"), espbuild::esp32App());
+    const QString boot = writeFile(dir, QStringLiteral("boot loader.bin"), espbuild::esp32Bootloader());
+    const QString tricky = writeFile(dir, QStringLiteral("x\";erase mass;\".bin"), espbuild::esp32App("x"));
+
+    MainWindowTester t;
+    apply(t, {QStringLiteral("board=esp32")});
+    t.drop({boot, tricky, app});
+    const QStringList rows = t.espTable()->saveState();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(!rows.join(QLatin1Char('\n')).contains(QStringLiteral("erase mass")));
+    QVERIFY(t.fileEdit()->text().isEmpty());
+    QVERIFY(t.sent.isEmpty());
 }
 
 QTEST_MAIN(tst_CommandLines)

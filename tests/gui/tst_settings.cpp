@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QTranslator>
 
 namespace {
 
@@ -41,6 +42,8 @@ private slots:
     void languageSwitchSavesAndRestarts();
     void close_data();
     void close();
+    void catalogue_data();
+    void catalogue();
 
 private:
     TestSettings settings;
@@ -258,6 +261,45 @@ void tst_Settings::close()
     QCOMPARE(t.w()->isVisible(), !closed);
     QCOMPARE(QSettings().contains(QStringLiteral("iface")), closed);
     t.w()->onBusy(false);
+}
+
+void tst_Settings::catalogue_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("en") << "en" << "Ready" << "Connect" << "Not connected";
+    QTest::newRow("vi") << "vi" << "Sẵn sàng" << "Kết nối" << "Chưa kết nối";
+    QTest::newRow("unknown code") << "xx" << "Sẵn sàng" << "Kết nối" << "Chưa kết nối";
+}
+
+// The window built under a catalogue, the way the start-up loop loads it.
+void tst_Settings::catalogue()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, status);
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+
+    QTranslator translator;
+    const bool loaded = translator.load(QStringLiteral(":/i18n/korvane_%1.qm").arg(code));
+    QCOMPARE(loaded, code != QLatin1String("xx"));
+    if (loaded)
+        QCoreApplication::installTranslator(&translator);
+    {
+        MainWindowTester t;
+        QCOMPARE(t.status(), status);
+        QCOMPARE(t.connectBtn()->text(), button);
+        QCOMPARE(t.connLabel()->text(), label);
+        if (code == QLatin1String("en")) {
+            // The group title shares the button's source text, told apart by its disambiguation.
+            auto *group = qobject_cast<QGroupBox *>(t.connectBtn()->parentWidget());
+            QVERIFY(group);
+            QCOMPARE(group->title(), QStringLiteral("Connection"));
+        }
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(tst_Settings)

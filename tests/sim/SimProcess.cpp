@@ -51,7 +51,9 @@ bool SimProcess::start(QString *error)
 
 bool SimProcess::readLines(int timeoutMs)
 {
-    if (!process.waitForReadyRead(qMax(timeoutMs, 1)))
+    // A host that runs an event loop may have buffered the output already;
+    // waiting would then wait for more.
+    if (process.bytesAvailable() == 0 && !process.waitForReadyRead(qMax(timeoutMs, 1)))
         return false;
     partial += process.readAllStandardOutput();
     int nl = 0;
