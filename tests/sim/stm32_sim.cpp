@@ -21,6 +21,9 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -145,6 +148,10 @@ int main(int argc, char **argv)
     }
 
     server = &pty;
+#ifdef __linux__
+    // A test that dies without stopping its simulator takes it along.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGHUP, onSignal);
