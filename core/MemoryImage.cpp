@@ -2,6 +2,8 @@
 
 #include "Util.h"
 
+#include <QVarLengthArray>
+
 #include <cstring>
 
 namespace {
@@ -117,30 +119,22 @@ QList<MemoryImage::Block> MemoryImage::toBlocks(quint32 blockSize, quint32 align
         return blocks;
     }
 
+    // Segments are sorted and apart, so the windows they touch come in
+    // address order: a block is finished as soon as a piece of a later
+    // window turns up, with no map of windows built first.
     struct Piece {
         quint64 address;
         const char *bytes;
         quint64 length;
     };
-    QMap<quint64, QList<Piece>> windows;
-    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
-        const quint64 segEnd = segmentEnd(it);
-        const char *bytes = it.value().constData();
-        quint64 at = it.key();
-        while (at < segEnd) {
-            const quint64 base = at - at % blockSize;
-            const quint64 pieceEnd = qMin(segEnd, base + blockSize);
-            windows[base].append(Piece{at, bytes + (at - it.key()), pieceEnd - at});
-            at = pieceEnd;
-        }
-    }
-
-    blocks.reserve(windows.size());
-    for (auto w = windows.cbegin(); w != windows.cend(); ++w) {
-        const QList<Piece> &pieces = w.value();
+    QVarLengthArray<Piece, 4> pieces; // those of the current window
+    quint64 window = 0;
+    const auto finish = [&] {
+        if (pieces.isEmpty())
+            return;
         const quint64 start = pieces.first().address - pieces.first().address % align;
         const quint64 lastEnd = pieces.last().address + pieces.last().length;
-        const quint64 end = qMin((lastEnd + align - 1) / align * align, w.key() + blockSize);
+        const quint64 end = qMin((lastEnd + align - 1) / align * align, window + blockSize);
         Block block;
         block.address = quint32(start);
         block.data = QByteArray(qsizetype(end - start), char(0xFF));
@@ -151,6 +145,25 @@ QList<MemoryImage::Block> MemoryImage::toBlocks(quint32 blockSize, quint32 align
             memset(block.mask.data() + offset, 1, size_t(p.length));
         }
         blocks.append(std::move(block));
+        pieces.clear();
+    };
+
+    blocks.reserve(qsizetype(quint64(totalBytes()) / blockSize) + 2 * segments.size());
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
+        const quint64 segEnd = segmentEnd(it);
+        const char *bytes = it.value().constData();
+        quint64 at = it.key();
+        while (at < segEnd) {
+            const quint64 base = at - at % blockSize;
+            if (base != window) {
+                finish();
+                window = base;
+            }
+            const quint64 pieceEnd = qMin(segEnd, base + blockSize);
+            pieces.append(Piece{at, bytes + (at - it.key()), pieceEnd - at});
+            at = pieceEnd;
+        }
     }
+    finish();
     return blocks;
 }

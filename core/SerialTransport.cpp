@@ -9,6 +9,7 @@ constexpr int kWriteWaitMs = 1000;
 constexpr int kWriteTotalMs = 5000;
 constexpr int kClearTotalMs = 200;
 constexpr int kClearStepMs = 10;
+constexpr int kReadReserve = 4096;
 
 } // namespace
 
@@ -132,21 +133,34 @@ QByteArray QtSerialTransport::read(int count, int timeoutMs)
         lastError = tr("Cổng chưa mở");
         return result;
     }
+    if (count <= 0)
+        return result;
+    // One buffer, filled in place: this runs for every acknowledgement. A
+    // large count grows it as bytes arrive instead of reserving it all.
+    result.resize(qMin(count, kReadReserve));
+    qsizetype received = 0;
     bool timedOut = false;
     QElapsedTimer timer;
     timer.start();
-    while (result.size() < count) {
-        const qint64 missing = count - result.size();
+    while (received < count) {
         if (serialPort->bytesAvailable() > 0) {
-            result += serialPort->read(missing);
-            continue;
+            if (received == result.size())
+                result.resize(qMin<qsizetype>(count, 2 * result.size()));
+            const qint64 n = serialPort->read(result.data() + received, result.size() - received);
+            if (n > 0) {
+                received += qsizetype(n);
+                continue;
+            }
         }
         const qint64 left = timeoutMs - timer.elapsed();
         if (left < 1) {
             timedOut = true;
             break;
         }
-        serialPort->clearError();
+        // Only a fresh error may end the wait below; clearing an unset one
+        // would cost a translated text and a signal on every read.
+        if (serialPort->error() != QSerialPort::NoError)
+            serialPort->clearError();
         if (serialPort->waitForReadyRead(int(left)))
             continue;
         const QSerialPort::SerialPortError error = serialPort->error();
@@ -162,6 +176,7 @@ QByteArray QtSerialTransport::read(int count, int timeoutMs)
             break;
         }
     }
+    result.truncate(received);
     if (trace && !result.isEmpty())
         trace(QLatin1String("RX ") + traceBytes(result));
     if (timedOut)

@@ -3,6 +3,8 @@
 #include "SerialTransport.h"
 #include "Util.h"
 
+#include <utility>
+
 namespace {
 
 constexpr quint8 kSync = 0x7F;
@@ -63,15 +65,16 @@ bool Stm32Bootloader::writeRaw(const QByteArray &bytes)
 
 bool Stm32Bootloader::waitAck(int timeoutMs, const char *what)
 {
-    const QString suffix = what ? QStringLiteral(" (%1)").arg(QString::fromUtf8(what)) : QString();
     const QByteArray reply = transport->read(1, timeoutMs);
+    if (!reply.isEmpty() && quint8(reply.at(0)) == Ack)
+        return true;
+    // Built only for a failure: every block waits for several ACKs.
+    const QString suffix = what ? QStringLiteral(" (%1)").arg(QString::fromUtf8(what)) : QString();
     if (reply.isEmpty()) {
         lastError = tr("Không nhận được ACK%1: %2").arg(suffix, transport->errorString());
         return false;
     }
     const quint8 byte = quint8(reply.at(0));
-    if (byte == Ack)
-        return true;
     if (byte == Nack)
         lastError = tr("Bootloader trả NACK%1").arg(suffix);
     else
@@ -88,21 +91,17 @@ bool Stm32Bootloader::sendCommand(quint8 code)
 
 bool Stm32Bootloader::sendAddress(quint32 address)
 {
-    QByteArray frame(4, Qt::Uninitialized);
-    frame[0] = char(address >> 24);
-    frame[1] = char(address >> 16);
-    frame[2] = char(address >> 8);
-    frame[3] = char(address);
-    frame.append(checksum(frame));
-    return writeRaw(frame) && waitAck(kAddressAckMs, "địa chỉ");
+    char frame[5] = {char(address >> 24), char(address >> 16), char(address >> 8), char(address), 0};
+    frame[4] = char(frame[0] ^ frame[1] ^ frame[2] ^ frame[3]);
+    return writeRaw(QByteArray(frame, 5)) && waitAck(kAddressAckMs, "địa chỉ");
 }
 
-bool Stm32Bootloader::sendWithChecksum(const QByteArray &block)
+bool Stm32Bootloader::sendWithChecksum(QByteArray block)
 {
-    QByteArray frame;
-    frame.reserve(block.size() + 1);
-    frame.append(block).append(checksum(block));
-    return writeRaw(frame);
+    // Callers reserve room for the checksum, so this appends in place.
+    const char sum = checksum(block);
+    block.append(sum);
+    return writeRaw(block);
 }
 
 bool Stm32Bootloader::init(int attempts)
@@ -205,13 +204,14 @@ bool Stm32Bootloader::writeMemory(quint32 address, const QByteArray &data)
         lastError = tr("Write Memory: địa chỉ %1 bị từ chối").arg(util::hex32(address));
         return false;
     }
+    const qsizetype frameSize = data.size() + 2; // length byte, data, checksum
     QByteArray block;
-    block.reserve(data.size() + 1);
+    block.reserve(frameSize);
     block.append(char(data.size() - 1)).append(data);
-    if (!sendWithChecksum(block))
+    if (!sendWithChecksum(std::move(block)))
         return false;
     // The block may still be on the wire when the write returns.
-    if (!waitAck(kWriteDataAckMs + wireMs(block.size() + 1), "ghi dữ liệu")) {
+    if (!waitAck(kWriteDataAckMs + wireMs(frameSize), "ghi dữ liệu")) {
         lastError = tr("Ghi thất bại tại %1: %2").arg(util::hex32(address), lastError);
         return false;
     }
@@ -234,7 +234,7 @@ bool Stm32Bootloader::erasePages(const QList<quint32> &pages, int timeoutMs)
                 return false;
             }
         }
-        block.reserve(2 + 2 * pages.size());
+        block.reserve(3 + 2 * pages.size());
         const int n = int(pages.size()) - 1;
         block.append(char(n >> 8)).append(char(n));
         for (quint32 page : pages)
@@ -252,14 +252,14 @@ bool Stm32Bootloader::erasePages(const QList<quint32> &pages, int timeoutMs)
                 return false;
             }
         }
-        block.reserve(1 + pages.size());
+        block.reserve(2 + pages.size());
         block.append(char(pages.size() - 1));
         for (quint32 page : pages)
             block.append(char(page));
         if (!sendCommand(kErase))
             return false;
     }
-    return sendWithChecksum(block) && waitAck(timeoutMs, "xóa page");
+    return sendWithChecksum(std::move(block)) && waitAck(timeoutMs, "xóa page");
 }
 
 bool Stm32Bootloader::massErase(int timeoutMs)

@@ -42,7 +42,7 @@ public:
 private:
     bool sendCommand(quint8 code);
     bool sendAddress(quint32 address);
-    bool sendWithChecksum(const QByteArray &block);
+    bool sendWithChecksum(QByteArray block);
     bool waitAck(int timeoutMs, const char *what = nullptr);
     bool writeRaw(const QByteArray &bytes);
     // Milliseconds that count bytes need on the wire (11 bits each), so

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -303,7 +304,9 @@ bool UartSession::verify(const MemoryImage &image)
         const char *want = block.data.constData();
         const char *mask = block.mask.constData();
         const char *got = flash.constData();
-        for (qsizetype i = 0; i < block.data.size(); ++i) {
+        // Equal bytes everywhere leave nothing for the mask to excuse.
+        const bool same = std::memcmp(got, want, size_t(block.data.size())) == 0;
+        for (qsizetype i = 0; !same && i < block.data.size(); ++i) {
             if (mask[i] && got[i] != want[i])
                 return fail(tr("VERIFY SAI tại %1: flash = 0x%2, file = 0x%3")
                                 .arg(util::hex32(block.address + quint32(i)), hexByte(quint8(got[i])),

@@ -148,6 +148,8 @@ void TestMemoryImage::toBlocks_data()
     QTest::newRow("gap inside a window") << "0x08000000+4 0x08000010+4" << 256u << 4u << "0x08000000+20";
     QTest::newRow("gap between windows") << "0x08000000+4 0x08001000+4" << 256u << 4u
                                          << "0x08000000+4 0x08001000+4";
+    QTest::newRow("three segments in a window, the last running on")
+        << "0x0+4 0x10+4 0xF0+0x20" << 256u << 4u << "0x0+256 0x100+16";
     QTest::newRow("end rounded up") << "0x08000000+5" << 256u << 4u << "0x08000000+8";
     QTest::newRow("byte alignment") << "0x08000001+3" << 256u << 1u << "0x08000001+3";
     QTest::newRow("alignment of a whole block") << "0x08000010+4" << 16u << 16u << "0x08000010+16";

@@ -100,6 +100,7 @@ private slots:
     void readOfZeroReturnsAtOnce();
     void readCompletesAsSoonAsBytesArrive();
     void readLeavesSurplusForNextRead();
+    void longReadKeepsEveryByte();
     void unplugEndsReadEarly();
     void closedPortCalls();
     void writeSendsBytesAndTraces();
@@ -258,6 +259,31 @@ void TestSerialTransport::readLeavesSurplusForNextRead()
     timer.start();
     QCOMPARE(t.read(2, 500), QByteArray::fromHex("eeff"));
     QVERIFY(timer.elapsed() < 400);
+}
+
+void TestSerialTransport::longReadKeepsEveryByte()
+{
+    Pty pty;
+    REQUIRE_PTY(pty);
+    QtSerialTransport t;
+    QVERIFY(openTransport(t, pty));
+    // More than the transport sets aside at first, in pieces, and short of
+    // the count: every byte in order, the time-out counts them all.
+    QByteArray sent(9000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        sent[i] = char(i * 7 + i / 256);
+    std::unique_ptr<QThread> device(QThread::create([&pty, &sent] {
+        for (qsizetype at = 0; at < sent.size(); at += 3000) {
+            pty.send(sent.mid(at, 3000));
+            QThread::msleep(30);
+        }
+    }));
+    device->start();
+    const QByteArray got = t.read(10000, 700);
+    device->wait();
+    QCOMPARE(got.size(), sent.size());
+    QCOMPARE(got, sent);
+    QCOMPARE(t.errorString(), QStringLiteral("Timeout: nhận 9000/10000 byte sau 700 ms"));
 }
 
 void TestSerialTransport::unplugEndsReadEarly()

@@ -5,47 +5,91 @@
 
 namespace {
 
-QString listFields(const QStringList &items)
+void appendEscaped(QString &out, const QString &text)
 {
-    QStringList fields{QString::number(items.size())};
-    for (const QString &item : items)
-        fields << SignalLog::escaped(item);
-    return fields.join(QLatin1Char('\t'));
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        default: out += c;
+        }
+    }
 }
+
+// One line built in a single buffer: a signal's name, then TAB and field.
+class Line
+{
+public:
+    explicit Line(QLatin1String name) : text(name) {}
+
+    Line &number(qint64 value)
+    {
+        text += QLatin1Char('\t');
+        text += QString::number(value);
+        return *this;
+    }
+    Line &plain(const QString &value)
+    {
+        text += QLatin1Char('\t');
+        text += value;
+        return *this;
+    }
+    Line &escaped(const QString &value)
+    {
+        text += QLatin1Char('\t');
+        appendEscaped(text, value);
+        return *this;
+    }
+    Line &list(const QStringList &items)
+    {
+        number(items.size());
+        for (const QString &item : items)
+            escaped(item);
+        return *this;
+    }
+
+    QString text;
+};
 
 } // namespace
 
-SignalLog::SignalLog(CommandEngine *engine, QObject *parent)
+SignalLog::SignalLog(CommandEngine *engine, QObject *parent, Qt::ConnectionType type)
     : QObject(parent)
 {
     connect(engine, &CommandEngine::logMessage, this, [this](int level, const QString &text) {
-        record(QStringLiteral("logMessage"), {QString::number(level), escaped(text)});
-    });
+        record(Line(QLatin1String("logMessage")).number(level).escaped(text).text);
+    }, type);
     connect(engine, &CommandEngine::progressChanged, this, [this](qint64 done, qint64 total, const QString &stage) {
-        record(QStringLiteral("progressChanged"), {QString::number(done), QString::number(total), escaped(stage)});
-    });
+        record(Line(QLatin1String("progressChanged")).number(done).number(total).escaped(stage).text);
+    }, type);
     connect(engine, &CommandEngine::busyChanged, this, [this](bool busy) {
-        record(QStringLiteral("busyChanged"), {QString::number(int(busy))});
-    });
+        record(Line(QLatin1String("busyChanged")).number(busy ? 1 : 0).text);
+    }, type);
     connect(engine, &CommandEngine::connectionChanged, this,
             [this](bool connected, const QString &kind, const QString &info, uint flashBase, uint flashKB) {
-                record(QStringLiteral("connectionChanged"),
-                       {QString::number(int(connected)), escaped(kind), escaped(info), util::hex32(flashBase),
-                        QString::number(flashKB)});
-            });
+                record(Line(QLatin1String("connectionChanged"))
+                           .number(connected ? 1 : 0)
+                           .escaped(kind)
+                           .escaped(info)
+                           .plain(util::hex32(flashBase))
+                           .number(flashKB)
+                           .text);
+            }, type);
     connect(engine, &CommandEngine::imageLoaded, this,
             [this](const QString &path, const QString &summary, const QStringList &rows) {
-                record(QStringLiteral("imageLoaded"), {escaped(path), escaped(summary), listFields(rows)});
-            });
+                record(Line(QLatin1String("imageLoaded")).escaped(path).escaped(summary).list(rows).text);
+            }, type);
     connect(engine, &CommandEngine::commandFinished, this, [this](const QString &line, int result) {
-        record(QStringLiteral("commandFinished"), {escaped(line), QString::number(result)});
-    });
+        record(Line(QLatin1String("commandFinished")).escaped(line).number(result).text);
+    }, type);
     connect(engine, &CommandEngine::probesListed, this, [this](const QStringList &rows) {
-        record(QStringLiteral("probesListed"), {listFields(rows)});
-    });
+        record(Line(QLatin1String("probesListed")).list(rows).text);
+    }, type);
     connect(engine, &CommandEngine::memoryRead, this, [this](uint addr, const QByteArray &data) {
-        record(QStringLiteral("memoryRead"), {util::hex32(addr), QString::fromLatin1(data.toHex())});
-    });
+        record(Line(QLatin1String("memoryRead")).plain(util::hex32(addr)).plain(QString::fromLatin1(data.toHex())).text);
+    }, type);
 }
 
 QStringList SignalLog::take()
@@ -84,21 +128,12 @@ QString SignalLog::escaped(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        default: out += c;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
-void SignalLog::record(const QString &name, const QStringList &fields)
+void SignalLog::record(const QString &line)
 {
-    const QString line = (QStringList{name} + fields).join(QLatin1Char('\t'));
     if (keepLines)
         lines << line;
     if (onLine)

@@ -13,10 +13,17 @@ class CommandEngine;
 // booleans are 0 or 1, addresses 0x and 8 upper-case hex digits, a string
 // list its count and then its items, a byte array lower-case hex. This is
 // also the output format of engine_runner.
+//
+// With the automatic connection type the lines are recorded on the thread
+// of the log's own object, as a window receives them. engine_runner asks
+// for direct connections: the engine's thread then writes each line as the
+// signal is emitted, in the same order, without waking another thread for
+// every progress step.
 class SignalLog : public QObject
 {
 public:
-    explicit SignalLog(CommandEngine *engine, QObject *parent = nullptr);
+    explicit SignalLog(CommandEngine *engine, QObject *parent = nullptr,
+                       Qt::ConnectionType type = Qt::AutoConnection);
 
     QStringList lines;
     // False: lines are only handed to onLine, not kept.
@@ -35,5 +42,5 @@ public:
     static QString escaped(const QString &text);
 
 private:
-    void record(const QString &name, const QStringList &fields);
+    void record(const QString &line);
 };

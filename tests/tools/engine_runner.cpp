@@ -20,10 +20,13 @@
 
 namespace {
 
+// Called on the engine's thread: one write per line, so that a reader sees
+// each line as it comes.
 void print(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
@@ -43,7 +46,9 @@ public:
         connect(&worker, &QThread::finished, engine, &QObject::deleteLater);
 
         // Connected first, so each line is printed before the next is posted.
-        signalLog = new SignalLog(engine, this);
+        // Every signal comes from the worker thread; printing it there keeps
+        // their order and spares the main thread a wake-up per progress step.
+        signalLog = new SignalLog(engine, this, Qt::DirectConnection);
         signalLog->keepLines = false;
         signalLog->onLine = print;
         connect(engine, &CommandEngine::commandFinished, this, [this](const QString &, int result) {
