@@ -60,6 +60,29 @@ int roundUp(int n, int to)
     return (n + to - 1) / to * to;
 }
 
+// The output lines after the first logMessage line whose text starts with
+// `from`, up to the next one whose text starts with `to`.
+QStringList linesBetween(const QStringList &lines, const QString &from, const QString &to)
+{
+    const QString log = QStringLiteral("logMessage\t1\t");
+    qsizetype first = 0;
+    while (first < lines.size() && !lines.at(first).startsWith(log + from))
+        ++first;
+    qsizetype last = first + 1;
+    while (last < lines.size() && !lines.at(last).startsWith(log + to))
+        ++last;
+    return first + 1 < lines.size() ? lines.mid(first + 1, last - first - 1) : QStringList();
+}
+
+// One progress line per 256-byte block, the last at the total.
+QStringList progressSteps(int total, const QString &label)
+{
+    QStringList steps;
+    for (int done = 256; done < total + 256; done += 256)
+        steps << QStringLiteral("progressChanged\t%1\t%2\t%3").arg(qMin(done, total)).arg(total).arg(label);
+    return steps;
+}
+
 } // namespace
 
 class TestEnginePty : public QObject
@@ -164,6 +187,13 @@ void TestEnginePty::flashAndReadBack()
     QString missing;
     QVERIFY2(inOrder(infoLines(r.lines), expected, &missing),
              qPrintable(missing + QLatin1String("\n--- log:\n") + infoLines(r.lines).join(QLatin1Char('\n'))));
+
+    // Every block's progress line, in place between the messages around it.
+    QCOMPARE(linesBetween(r.lines, QStringLiteral("Ghi %1 byte").arg(written), QStringLiteral("Ghi xong")),
+             progressSteps(written, QStringLiteral("Ghi")));
+    QCOMPARE(linesBetween(r.lines, QStringLiteral("Verify %1 byte").arg(roundUp(n, 4)), QStringLiteral("Verify OK")),
+             progressSteps(roundUp(n, 4), QStringLiteral("Verify")));
+    QCOMPARE(r.lines.last(), QStringLiteral("commandFinished\t%1\t0").arg(commands.last()));
 
     QVERIFY(readFile(back) == firmware);
     QVERIFY(sim.waitForEvent(QStringLiteral("framing 115200 8E1")));

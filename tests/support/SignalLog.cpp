@@ -22,7 +22,12 @@ void appendEscaped(QString &out, const QString &text)
 class Line
 {
 public:
-    explicit Line(QLatin1String name) : text(name) {}
+    explicit Line(QLatin1String name)
+    {
+        // Room for the usual numbers and short texts: one allocation a line.
+        text.reserve(name.size() + 64);
+        text += name;
+    }
 
     Line &number(qint64 value)
     {

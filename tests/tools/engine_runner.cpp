@@ -1,5 +1,6 @@
 // Test tool: drives a CommandEngine on its own worker thread, exactly as the
-// main window hosts it, and prints every signal as one TAB-separated line.
+// main window hosts it, and prints every signal as one TAB-separated line,
+// on the engine's thread as the signal is emitted.
 //
 //   engine_runner [--lang en] [--cancel-after MS] [--] [LINE ...]
 //
@@ -20,14 +21,16 @@
 
 namespace {
 
-// Called on the engine's thread: one write per line, so that a reader sees
-// each line as it comes.
+// Called on the engine's thread. Every line but a progress step is written
+// out at once, together with the steps before it: a reader sees each message
+// and result as it comes, without a write for each of hundreds of blocks.
 void print(const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (!line.startsWith(QLatin1String("progressChanged\t")))
+        std::fflush(stdout);
 }
 
 class Runner : public QObject
