@@ -218,6 +218,7 @@ bool UartSession::read(quint32 address, quint32 length, QByteArray &out)
     out.clear();
     out.reserve(qsizetype(length));
     QByteArray chunk;
+    const QString label = tr("Đọc"); // translated once, not for every chunk
     while (quint32(out.size()) < length) {
         if (isCancelled())
             return fail(cancelledText());
@@ -225,7 +226,7 @@ bool UartSession::read(quint32 address, quint32 length, QByteArray &out)
         if (!bootloader->readMemory(address + quint32(out.size()), count, chunk))
             return fail(bootloader->lastError);
         out.append(chunk);
-        progress(out.size(), length, tr("Đọc"));
+        progress(out.size(), length, label);
     }
     return true;
 }
@@ -384,6 +385,7 @@ bool UartSession::erasePageList(const QList<quint32> &pages)
     const QList<FlashSector> units = ChipDb::layout(info, flashSizeKB);
     const qsizetype batchSize = bootloader->hasExtendedErase() ? kExtendedBatch : kEraseBatch;
     const qsizetype count = pages.size();
+    const QString label = tr("Xóa");
     for (qsizetype start = 0; start < count; start += batchSize) {
         if (isCancelled())
             return fail(cancelledText());
@@ -392,13 +394,13 @@ bool UartSession::erasePageList(const QList<quint32> &pages)
         for (quint32 index : batch)
             bytes += index < quint32(units.size()) ? units.at(index).size : kUnknownUnitBytes;
         const int timeoutMs = int(qMin<quint64>(kEraseBaseMs + kEraseMsPerKB * (bytes / 1024), INT_MAX / 2));
-        progress(start, count, tr("Xóa"));
+        progress(start, count, label);
         if (!bootloader->erasePages(batch, timeoutMs))
             return fail(tr("Xóa page/sector %1..%2 thất bại: %3")
                             .arg(QString::number(batch.first()), QString::number(batch.last()),
                                  bootloader->lastError));
     }
-    progress(count, count, tr("Xóa"));
+    progress(count, count, label);
     return true;
 }
 
