@@ -58,8 +58,6 @@ public:
 
     // The command-line forms of a path; false (with the reason) when the
     // path could change what a line does.
-    static QString quote(const QString &s);
-    static bool isSafeArgument(const QString &text, QString *reason = nullptr);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
