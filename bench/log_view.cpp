@@ -110,7 +110,7 @@ bool lastLineShown(QPlainTextEdit *view, int count)
 QPlainTextEdit *logViewOf(MainWindow &window)
 {
     for (QPlainTextEdit *edit : window.findChildren<QPlainTextEdit *>()) {
-        if (edit->document()->maximumBlockCount() == 5000)
+        if (edit->document()->maximumBlockCount() == MainWindow::kLogMaxBlocks)
             return edit;
     }
     return nullptr;

@@ -6,6 +6,7 @@
 //
 //     uart_flash [--kib N] [--baud B]
 
+#include "BorrowedTransport.h"
 #include "SimSerialTransport.h"
 #include "SimStm32Board.h"
 #include "UartSession.h"
@@ -154,30 +155,6 @@ private:
     QString lastError;
 };
 
-// Hands the session a transport the benchmark keeps, so the counters survive
-// the session's disconnect.
-class Borrowed : public ISerialTransport
-{
-public:
-    explicit Borrowed(ISerialTransport *inner)
-        : inner(inner)
-    {
-    }
-    bool open(const QString &p, int b, QSerialPort::Parity parity) override { return inner->open(p, b, parity); }
-    void close() override { inner->close(); }
-    bool isOpen() const override { return inner->isOpen(); }
-    QString portName() const override { return inner->portName(); }
-    bool write(const QByteArray &data) override { return inner->write(data); }
-    QByteArray read(int count, int timeoutMs) override { return inner->read(count, timeoutMs); }
-    void clearInput() override { inner->clearInput(); }
-    bool setDtr(bool level) override { return inner->setDtr(level); }
-    bool setRts(bool level) override { return inner->setRts(level); }
-    bool setBaudRate(int baud) override { return inner->setBaudRate(baud); }
-    QString errorString() const override { return inner->errorString(); }
-
-private:
-    ISerialTransport *inner;
-};
 
 int argValue(const QStringList &args, const QString &name, int fallback)
 {
@@ -197,7 +174,7 @@ int main(int argc, char **argv)
     SimStm32Board board(*Stm32Personality::forPid(0x410));
     SimSerialTransport device(&board);
     WireDelay wire(&device);
-    UartSession session([&wire] { return std::unique_ptr<ISerialTransport>(new Borrowed(&wire)); });
+    UartSession session([&wire] { return std::unique_ptr<ISerialTransport>(new BorrowedTransport(&wire)); });
 
     ConnectOptions options;
     options.port = QStringLiteral("sim");

@@ -2,6 +2,8 @@
 
 #include "Util.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QThread>
 
@@ -77,6 +79,31 @@ QList<QStringList> CommandEngine::tokenize(const QString &line, QString *err)
         *err = tr("Thiếu dấu \" đóng");
     endStatement();
     return statements;
+}
+
+bool CommandEngine::isSafeWord(const QString &word, QString *reason)
+{
+    QString why;
+    if (word.contains(QLatin1Char('"')))
+        why = tr("có dấu \"");
+    else if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        why = tr("có ký tự điều khiển");
+    else if (word.startsWith(QLatin1Char('#')) || word.startsWith(QLatin1Char('-')))
+        why = tr("bắt đầu bằng %1").arg(word.at(0));
+    if (why.isEmpty())
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+QString CommandEngine::quoteWord(const QString &word)
+{
+    // Any white space splits a word, not just a blank.
+    const bool needsQuotes = std::any_of(word.begin(), word.end(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char(';');
+    });
+    return !word.isEmpty() && needsQuotes ? QLatin1Char('"') + word + QLatin1Char('"') : word;
 }
 
 int CommandEngine::runOne(const QStringList &tokens)

@@ -43,6 +43,13 @@ public:
     Q_INVOKABLE int execute(const QString &line);
 
     static QList<QStringList> tokenize(const QString &line, QString *err);
+
+    // Whether a text can stand as one word of a line a front end composes:
+    // quoting cannot carry a double quote, a control character ends or splits
+    // the line, and a leading '#' or '-' makes a comment or an option.
+    static bool isSafeWord(const QString &word, QString *reason = nullptr);
+    // The word as a line must carry it: quoted when it holds white space or ';'.
+    static QString quoteWord(const QString &word);
     int runOne(const QStringList &tokens);
     // The words after a command name as positional words and options; false
     // when a value option is the last word (its name goes to missingOption).

@@ -1,5 +1,6 @@
 #include "EspImageTable.h"
 
+#include "CommandEngine.h"
 #include "EspImage.h"
 #include "Util.h"
 
@@ -42,21 +43,6 @@ std::optional<quint32> parseAddress(const QString &text)
 QString formatAddress(quint32 address)
 {
     return util::hex32(address);
-}
-
-// Paths go into the line between double quotes, where only another double
-// quote ends the word; a control character (a line break) would split the
-// line once it sits in a script, and a leading '#' reads as a comment as
-// soon as the quotes are lost. Such paths are refused, never escaped.
-bool fitsInCommand(const QString &path)
-{
-    if (path.startsWith(QLatin1Char('#')))
-        return false;
-    for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
 }
 
 QString printable(QString text)
@@ -289,7 +275,7 @@ QString EspImageTable::loadCommand(QString *error) const
             return QString();
         }
         const QString path = pathOf(item);
-        if (!fitsInCommand(path)) {
+        if (!CommandEngine::isSafeWord(path)) {
             if (error) {
                 *error = tr("%1: đường dẫn có dấu \", ký tự điều khiển hoặc bắt đầu bằng # nên không đưa vào lệnh "
                             "nạp được - đổi tên file hoặc thư mục")

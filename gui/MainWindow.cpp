@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kLogMaxBlocks = 5000;
 constexpr int kDebounceMs = 400;
 constexpr int kPollMs = 2000;
 

@@ -53,11 +53,11 @@ public:
 
     // The exit code of the event loop that asks qMain for a new window.
     static constexpr int kLanguageRestartCode = 0x4C414E47;
+    // Lines the log view keeps; older ones drop off the top.
+    static constexpr int kLogMaxBlocks = 5000;
 
     // The command-line forms of a path; false (with the reason) when the
     // path could change what a line does.
-    static QString quote(const QString &s);
-    static bool isSafeArgument(const QString &text, QString *reason = nullptr);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kMaxTraceLength = 400;
-constexpr int kLogMaxBlocks = 5000;
 // One flush draws for at most this long before it lets the event loop run.
 constexpr qint64 kFlushBudgetMs = 15;
 constexpr int kFlushChunk = 64;

@@ -39,38 +39,10 @@ bool takesLoadAddress(const QString &path)
 
 } // namespace
 
-QString MainWindow::quote(const QString &s)
-{
-    // Any white space splits a word in the command language, not just a blank.
-    const bool needsQuotes = std::any_of(s.begin(), s.end(), [](QChar c) {
-        return c.isSpace() || c == QLatin1Char(';');
-    });
-    return !s.isEmpty() && needsQuotes ? QLatin1Char('"') + s + QLatin1Char('"') : s;
-}
-
-// Quoting cannot protect a word that holds a quote itself, control
-// characters would end or split the line, and a leading "#" or "-" turns the
-// word into a comment or an option.
-bool MainWindow::isSafeArgument(const QString &text, QString *reason)
-{
-    QString why;
-    if (text.contains(QLatin1Char('"')))
-        why = tr("có dấu \"");
-    else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        why = tr("có ký tự điều khiển");
-    else if (text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1Char('-')))
-        why = tr("bắt đầu bằng %1").arg(text.at(0));
-    if (why.isEmpty())
-        return true;
-    if (reason)
-        *reason = why;
-    return false;
-}
-
 QString MainWindow::fileArgs() const
 {
     const QString raw = fileEdit->text();
-    QString args = quote(raw.trimmed());
+    QString args = CommandEngine::quoteWord(raw.trimmed());
     if (takesLoadAddress(raw))
         args += QLatin1Char(' ') + loadAddrEdit->text().trimmed();
     return args;
@@ -96,7 +68,7 @@ bool MainWindow::checkFileArgs()
 {
     const QString path = fileEdit->text().trimmed();
     QString reason;
-    if (!isSafeArgument(path, &reason)) {
+    if (!CommandEngine::isSafeWord(path, &reason)) {
         refuse(tr("Không dùng được file %1 trong lệnh: %2").arg(path, reason));
         return false;
     }
@@ -161,7 +133,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     for (const QUrl &url : urls) {
         const QString path = url.toLocalFile();
         QString reason;
-        if (isSafeArgument(path, &reason))
+        if (CommandEngine::isSafeWord(path, &reason))
             paths.append(path);
         else
             refuse(tr("Không dùng được file %1 trong lệnh: %2").arg(path, reason));
@@ -186,7 +158,7 @@ QString MainWindow::espLine(bool *ok)
     bool wellFormed = tokenError.isEmpty() && statements.size() == 1
         && statements.first().value(0) == QLatin1String("loadbin") && statements.first().size() % 2 == 1;
     for (qsizetype i = 2; wellFormed && i < statements.first().size(); i += 2)
-        wellFormed = isSafeArgument(statements.first().at(i));
+        wellFormed = CommandEngine::isSafeWord(statements.first().at(i));
     if (!wellFormed) {
         refuse(tr("Danh sách file ESP32 có đường dẫn không dùng được trong lệnh (dấu \" hoặc ký tự điều khiển)"));
         return QString();

@@ -3,6 +3,8 @@
 
 #include "MainWindow.h"
 
+#include "CommandEngine.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -301,7 +303,7 @@ QString MainWindow::connectLine()
     };
     auto checkPort = [this](const QString &port) {
         QString reason;
-        if (isSafeArgument(port, &reason))
+        if (CommandEngine::isSafeWord(port, &reason))
             return true;
         refuse(tr("Không dùng được cổng %1: %2").arg(port, reason));
         return false;
@@ -320,7 +322,7 @@ QString MainWindow::connectLine()
         if (!checkPort(port) || !checkBaud(baud) || !checkBaud(flashBaud))
             return QString();
         lastConnectPort = port;
-        return QStringLiteral("connect esp32 %1 %2 --flash-baud %3").arg(quote(port), baud, flashBaud);
+        return QStringLiteral("connect esp32 %1 %2 --flash-baud %3").arg(CommandEngine::quoteWord(port), baud, flashBaud);
     }
 
     if (isStLink()) {
@@ -359,5 +361,5 @@ QString MainWindow::connectLine()
     if (!checkPort(port) || !checkBaud(baud))
         return QString();
     lastConnectPort = port;
-    return QStringLiteral("connect %1 %2 --reset %3").arg(quote(port), baud, resetCombo->currentData().toString());
+    return QStringLiteral("connect %1 %2 --reset %3").arg(CommandEngine::quoteWord(port), baud, resetCombo->currentData().toString());
 }

@@ -8,15 +8,17 @@ source scripts/setup.sh
 
 korvane_ensure_packages "${korvane_packages[@]}" xvfb xauth
 jobs=$(korvane_jobs)
+stage() { echo "== $1 ($(date +%T))"; }
 
-echo "== build"
-korvane_configure build
+# Line tables are enough for a test run's backtraces and build faster.
+stage build
+korvane_configure build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j"$jobs"
-echo "== tests"
+stage tests
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
 
-echo "== tests under sanitizers"
-korvane_configure build-asan -DKORVANE_SANITIZE=ON
+stage "tests under sanitizers"
+korvane_configure build-asan -DKORVANE_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
@@ -24,28 +26,40 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 600 -LE nosanitize)
 
 if command -v clang++ >/dev/null 2>&1; then
-    echo "== fuzzing"
+    stage fuzzing
     CC=clang CXX=clang++ korvane_configure build-fuzz -DKORVANE_FUZZ=ON -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_TESTS=OFF
     cmake --build build-fuzz -j"$jobs"
     unset LSAN_OPTIONS
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+    # The fuzzers run side by side, each for a bounded time; a crash leaves
+    # its input in build-fuzz/artifacts/<fuzzer>/ and fails the run.
+    pids=()
+    names=()
     for fuzzer in build-fuzz/bin/fuzz_*; do
         [ -x "$fuzzer" ] || continue
-        corpus="build-fuzz/corpus/$(basename "$fuzzer")"
-        mkdir -p "$corpus"
-        seeds="tests/fuzz/seeds/$(basename "$fuzzer")"
+        name=$(basename "$fuzzer")
+        corpus="build-fuzz/corpus/$name"
+        artifacts="build-fuzz/artifacts/$name/"
+        mkdir -p "$corpus" "$artifacts"
+        seeds="tests/fuzz/seeds/$name"
         [ -d "$seeds" ] || seeds=""
-        artifacts="build-fuzz/artifacts/$(basename "$fuzzer")/"
-        mkdir -p "$artifacts"
-        echo "-- $(basename "$fuzzer")"
-        # A crash leaves its input in $artifacts; the pipeline fails with the fuzzer.
-        if ! "$fuzzer" -max_total_time="${KORVANE_FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" $seeds 2>&1 | tail -n 12; then
-            echo "fuzzer $(basename "$fuzzer") failed; inputs in $artifacts"
-            exit 1
+        "$fuzzer" -max_total_time="${KORVANE_FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" $seeds > "build-fuzz/$name.log" 2>&1 &
+        pids+=($!)
+        names+=("$name")
+    done
+    failed=0
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "-- ${names[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/${names[$i]}.log")"
+        else
+            echo "-- ${names[$i]} failed; inputs in build-fuzz/artifacts/${names[$i]}/"
+            tail -n 40 "build-fuzz/${names[$i]}.log"
+            failed=1
         fi
     done
+    [ "$failed" -eq 0 ] || exit 1
 else
     echo "== fuzzing skipped: no clang++"
 fi
-echo "== all tests passed"
+stage "all tests passed"

@@ -184,6 +184,18 @@
         <source>Với stlink, --reset phải là sw|hw</source>
         <translation>For stlink, --reset must be sw|hw</translation>
     </message>
+    <message>
+        <source>có dấu &quot;</source>
+        <translation>it contains a double quote</translation>
+    </message>
+    <message>
+        <source>có ký tự điều khiển</source>
+        <translation>it contains a control character</translation>
+    </message>
+    <message>
+        <source>bắt đầu bằng %1</source>
+        <translation>it begins with %1</translation>
+    </message>
 </context>
 <context>
     <name>EspImage</name>
@@ -755,18 +767,6 @@ ST-Link: reset the chip over SWD. UART: reset via DTR/RTS, or the Go command whe
     <message>
         <source>Ngắt kết nối</source>
         <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>có dấu &quot;</source>
-        <translation>it contains a double quote</translation>
-    </message>
-    <message>
-        <source>có ký tự điều khiển</source>
-        <translation>it contains a control character</translation>
-    </message>
-    <message>
-        <source>bắt đầu bằng %1</source>
-        <translation>it begins with %1</translation>
     </message>
     <message>
         <source>%1 không phải file firmware (.hex / .bin) nên không nạp được. Xem nội dung file bằng menu View &gt; Binary file.</source>

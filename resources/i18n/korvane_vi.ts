@@ -179,6 +179,18 @@
         <source>Với stlink, --reset phải là sw|hw</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>có dấu &quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>có ký tự điều khiển</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bắt đầu bằng %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EspImage</name>
@@ -745,18 +757,6 @@ ST-Link: reset chip qua SWD. UART: reset bằng DTR/RTS, hoặc lệnh Go nếu 
     </message>
     <message>
         <source>Ngắt kết nối</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>có dấu &quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>có ký tự điều khiển</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>bắt đầu bằng %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

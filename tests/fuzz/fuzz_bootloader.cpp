@@ -3,6 +3,7 @@
 // protocol and the UART back-end on it must never crash, hang or report a
 // success that breaks their contract.
 
+#include "BorrowedTransport.h"
 #include "SerialTransport.h"
 #include "Stm32Bootloader.h"
 #include "UartSession.h"
@@ -53,29 +54,6 @@ public:
     QString error;
 };
 
-// Borrows the fuzz transport so the stream outlives each connect.
-class Borrowed : public ISerialTransport
-{
-public:
-    explicit Borrowed(FuzzTransport *inner)
-        : inner(inner)
-    {
-    }
-    bool open(const QString &p, int b, QSerialPort::Parity parity) override { return inner->open(p, b, parity); }
-    void close() override { inner->close(); }
-    bool isOpen() const override { return inner->isOpen(); }
-    QString portName() const override { return inner->portName(); }
-    bool write(const QByteArray &data) override { return inner->write(data); }
-    QByteArray read(int count, int timeoutMs) override { return inner->read(count, timeoutMs); }
-    void clearInput() override { inner->clearInput(); }
-    bool setDtr(bool level) override { return inner->setDtr(level); }
-    bool setRts(bool level) override { return inner->setRts(level); }
-    bool setBaudRate(int baud) override { return inner->setBaudRate(baud); }
-    QString errorString() const override { return inner->errorString(); }
-
-private:
-    FuzzTransport *inner;
-};
 
 bool failedWithReason(bool ok, const QString &error)
 {
@@ -105,7 +83,7 @@ void runBootloader(FuzzTransport &port)
 
 void runSession(FuzzTransport &port)
 {
-    UartSession session([&port] { return std::unique_ptr<ISerialTransport>(new Borrowed(&port)); });
+    UartSession session([&port] { return std::unique_ptr<ISerialTransport>(new BorrowedTransport(&port)); });
     ConnectOptions options;
     options.port = QStringLiteral("fuzz");
     if (!failedWithReason(session.connectChip(options), session.lastError)) {

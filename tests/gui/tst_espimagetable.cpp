@@ -576,11 +576,16 @@ void TestEspImageTable::browseStartsInAndRemembersTheLastFolder()
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        poll.stop();
-        directory = dialog->directory().absolutePath();
-        title = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        dialog->selectFile(app);
+        if (title.isEmpty()) {
+            directory = dialog->directory().absolutePath();
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+        }
+        // selectFile leaves the name field alone while it has the focus, so
+        // the choice is typed into the field itself.
+        dialog->setDirectory(QFileInfo(app).absolutePath());
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(app).fileName());
         QMetaObject::invokeMethod(dialog, "accept");
     });
     poll.start();
