@@ -18,7 +18,8 @@ void appendEscaped(QString &out, const QString &text)
     }
 }
 
-// One line built in a single buffer: a signal's name, then TAB and field.
+// One line built in a single buffer: a signal's name, then a TAB before
+// each field.
 class Line
 {
 public:
@@ -93,7 +94,10 @@ SignalLog::SignalLog(CommandEngine *engine, QObject *parent, Qt::ConnectionType 
         record(Line(QLatin1String("probesListed")).list(rows).text);
     }, type);
     connect(engine, &CommandEngine::memoryRead, this, [this](uint addr, const QByteArray &data) {
-        record(Line(QLatin1String("memoryRead")).plain(util::hex32(addr)).plain(QString::fromLatin1(data.toHex())).text);
+        record(Line(QLatin1String("memoryRead"))
+                   .plain(util::hex32(addr))
+                   .plain(QString::fromLatin1(data.toHex()))
+                   .text);
     }, type);
 }
 
