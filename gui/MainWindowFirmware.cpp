@@ -142,28 +142,15 @@ void MainWindow::dropEvent(QDropEvent *event)
         espTable->addFiles(paths, true);
 }
 
-// The file table's "loadbin" line, checked to be one statement of address
-// and quoted path pairs before anything is added to it.
+// The file table's "loadbin" line; the table itself refuses any path that
+// could not stand as one word of it.
 QString MainWindow::espLine(bool *ok)
 {
-    *ok = false;
     QString error;
     const QString line = espTable->loadCommand(&error);
-    if (line.isEmpty()) {
+    *ok = !line.isEmpty();
+    if (!*ok)
         inform(error);
-        return QString();
-    }
-    QString tokenError;
-    const QList<QStringList> statements = CommandEngine::tokenize(line, &tokenError);
-    bool wellFormed = tokenError.isEmpty() && statements.size() == 1
-        && statements.first().value(0) == QLatin1String("loadbin") && statements.first().size() % 2 == 1;
-    for (qsizetype i = 2; wellFormed && i < statements.first().size(); i += 2)
-        wellFormed = CommandEngine::isSafeWord(statements.first().at(i));
-    if (!wellFormed) {
-        refuse(tr("Danh sách file ESP32 có đường dẫn không dùng được trong lệnh (dấu \" hoặc ký tự điều khiển)"));
-        return QString();
-    }
-    *ok = true;
     return line;
 }
 

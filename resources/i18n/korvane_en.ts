@@ -793,10 +793,6 @@ ST-Link: reset the chip over SWD. UART: reset via DTR/RTS, or the Go command whe
         <translation>Firmware (*.hex *.ihx *.bin);;All files (*)</translation>
     </message>
     <message>
-        <source>Danh sách file ESP32 có đường dẫn không dùng được trong lệnh (dấu &quot; hoặc ký tự điều khiển)</source>
-        <translation>A path in the ESP32 file list cannot be used in a command (a double quote or a control character)</translation>
-    </message>
-    <message>
         <source>Xóa TOÀN BỘ flash?</source>
         <translation>Erase the WHOLE flash?</translation>
     </message>

@@ -784,10 +784,6 @@ ST-Link: reset chip qua SWD. UART: reset bằng DTR/RTS, hoặc lệnh Go nếu 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Danh sách file ESP32 có đường dẫn không dùng được trong lệnh (dấu &quot; hoặc ký tự điều khiển)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Xóa TOÀN BỘ flash?</source>
         <translation type="unfinished"></translation>
     </message>
