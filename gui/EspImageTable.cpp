@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -335,9 +334,9 @@ void EspImageTable::browse()
 {
     QSettings settings;
     const QStringList files =
-        QFileDialog::getOpenFileNames(this, tr("Chọn file .bin cho ESP32"),
-                                      settings.value(QStringLiteral("esp32/lastDir")).toString(),
-                                      tr("ESP32 binary (*.bin);;Tất cả (*)"));
+        askFile(fileAsker, this,
+                {FileQuestion::Kind::OpenFiles, tr("Chọn file .bin cho ESP32"),
+                 settings.value(QStringLiteral("esp32/lastDir")).toString(), tr("ESP32 binary (*.bin);;Tất cả (*)")});
     if (files.isEmpty())
         return;
     settings.setValue(QStringLiteral("esp32/lastDir"), QFileInfo(files.first()).absolutePath());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileQuestion.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -30,6 +32,8 @@ public:
     QList<QString> saveState() const;
     void restoreState(const QList<QString> &state);
 
+    // Where browse() asks for files; empty means the system's dialog.
+    void setFileAsker(FileAsker asker) { fileAsker = std::move(asker); }
     void browse();
     QString currentFile() const;
 
@@ -40,6 +44,7 @@ private:
     void onItemChanged(QTreeWidgetItem *item, int column);
     void removeSelectedRows();
 
+    FileAsker fileAsker;
     QTreeWidget *tree = nullptr;
     bool updating = false; // the table is writing cells itself
 };

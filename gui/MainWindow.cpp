@@ -292,6 +292,7 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
     firmwareStack->addWidget(filePage);
 
     espTable = new EspImageTable(firmwareStack);
+    espTable->setFileAsker(environment.files);
     firmwareStack->addWidget(espTable);
 
     central->layout()->addWidget(firmwareGroup);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileQuestion.h"
 #include "PortEnumerator.h"
 #include "StLinkProbe.h"
 
@@ -38,11 +39,13 @@ class MainWindow : public QMainWindow
 
 public:
     // What the window asks the outside world for. Empty members mean the
-    // system's port list, the system's USB probe list and the engine.
+    // system's port list, the system's USB probe list, the engine and the
+    // system's file dialogs.
     struct Environment {
         std::function<QList<PortEntry>()> ports;
         std::function<QList<StLinkUsbDevice>()> probes;
         std::function<void(const QString &line)> commands;
+        FileAsker files;
     };
 
     explicit MainWindow(QWidget *parent = nullptr);
@@ -55,9 +58,6 @@ public:
     static constexpr int kLanguageRestartCode = 0x4C414E47;
     // Lines the log view keeps; older ones drop off the top.
     static constexpr int kLogMaxBlocks = 5000;
-
-    // The command-line forms of a path; false (with the reason) when the
-    // path could change what a line does.
 
 protected:
     void closeEvent(QCloseEvent *event) override;

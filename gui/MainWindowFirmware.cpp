@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,8 +96,11 @@ void MainWindow::browseFile()
 {
     const QString current = fileEdit->text().trimmed();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    const QString file = QFileDialog::getOpenFileName(this, tr("Chọn firmware"), folder,
-                                                      tr("Firmware (*.hex *.ihx *.bin);;Tất cả (*)"));
+    const QString file =
+        askFile(environment.files, this,
+                {FileQuestion::Kind::OpenFile, tr("Chọn firmware"), folder,
+                 tr("Firmware (*.hex *.ihx *.bin);;Tất cả (*)")})
+            .value(0);
     if (file.isEmpty())
         return;
     fileEdit->setText(QDir::toNativeSeparators(file));

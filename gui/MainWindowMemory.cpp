@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,8 +73,10 @@ void MainWindow::saveMemory()
     if (memData.isEmpty())
         return;
     const QString proposed = QStringLiteral("dump_%1.bin").arg(QString::number(memAddr, 16).toUpper());
-    const QString path = QFileDialog::getSaveFileName(this, tr("Lưu dữ liệu đã đọc"), proposed,
-                                                      tr("Binary (*.bin);;Intel HEX (*.hex)"));
+    const QString path = askFile(environment.files, this,
+                                 {FileQuestion::Kind::SaveFile, tr("Lưu dữ liệu đã đọc"), proposed,
+                                  tr("Binary (*.bin);;Intel HEX (*.hex)")})
+                             .value(0);
     if (!path.isEmpty())
         writeMemoryFile(path);
 }

@@ -6,6 +6,7 @@
 
 #include "CommandEngine.h"
 #include "EspImageTable.h"
+#include "FileAnswers.h"
 #include "MainWindow.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,15 +57,13 @@ private:
     QTemporaryDir dir;
 };
 
-// Answers every modal box that opens while it lives: message boxes with the
-// given button (none: the box's escape route), file dialogs with the given
-// file (empty: cancel). Keeps what it saw.
+// Answers every message box that opens while it lives with the given button
+// (none: the box's escape route). Keeps what it saw.
 class ModalAnswerer : public QObject
 {
 public:
-    explicit ModalAnswerer(QMessageBox::StandardButton answer = QMessageBox::NoButton, QString file = QString())
+    explicit ModalAnswerer(QMessageBox::StandardButton answer = QMessageBox::NoButton)
         : answer(answer)
-        , file(std::move(file))
     {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { poll(); });
@@ -78,12 +76,8 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
     QList<Seen> boxes;
-    int fileDialogs = 0;
-    QString proposedName; // the file name a dialog offered
-    QString dialogTitle;
 
     QMessageBox::StandardButton answer;
-    QString file;
 
 private:
     void poll()
@@ -101,16 +95,6 @@ private:
                 button->click();
             else
                 box->reject();
-        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            ++fileDialogs;
-            proposedName = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            dialogTitle = dialog->windowTitle();
-            if (file.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(file);
-                static_cast<QDialog *>(dialog)->accept();
-            }
         }
     }
 
@@ -136,11 +120,13 @@ public:
         env.probes = [this] { return tables.probes; };
         if (!realEngine)
             env.commands = [this](const QString &line) { sent.append(line); };
+        env.files = files.asker();
         window = std::make_unique<MainWindow>(env);
     }
 
     Tables tables;
     QStringList sent;
+    FileAnswers files; // declared before the window, which asks through it
     std::unique_ptr<MainWindow> window;
 
     MainWindow *w() const { return window.get(); }
@@ -181,6 +167,7 @@ public:
     QGroupBox *firmwareGroup() const { return w()->firmwareGroup; }
     QStackedWidget *firmwareStack() const { return w()->firmwareStack; }
     QLineEdit *fileEdit() const { return w()->fileEdit; }
+    QPushButton *browseBtn() const { return w()->browseBtn; }
     QLineEdit *loadAddrEdit() const { return w()->loadAddrEdit; }
     QLabel *imageInfoLabel() const { return w()->imageInfoLabel; }
     QTreeWidget *segmentTree() const { return w()->segmentTree; }

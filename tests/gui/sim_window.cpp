@@ -107,9 +107,10 @@ void tst_SimWindow::flashReadAndSave()
     // Save it as Intel HEX; objcopy turns it back into the chip's bytes.
     const QString saved = dir.filePath(QStringLiteral("dump.hex"));
     {
-        ModalAnswerer answerer(QMessageBox::NoButton, saved);
+        ModalAnswerer answerer;
+        t.files.answer(saved);
         t.saveMemBtn()->click();
-        QCOMPARE(answerer.fileDialogs, 1);
+        QCOMPARE(t.files.asked.size(), 1);
         QVERIFY(answerer.boxes.isEmpty());
     }
     QCOMPARE(t.logTexts().last(), QStringLiteral("Đã lưu %1 byte vào %2").arg(expected.size()).arg(saved));

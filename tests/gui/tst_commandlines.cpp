@@ -104,6 +104,7 @@ private slots:
     void confirmationsDefaultToNo_data();
     void confirmationsDefaultToNo();
     void flashWithoutFileAsksForOne();
+    void browseStartsBesideTheCurrentFileAndLoadsTheChoice();
     void droppedFiles();
     void esp32Lines();
     void esp32DroppedFiles();
@@ -329,10 +330,29 @@ void tst_CommandLines::flashWithoutFileAsksForOne()
     t.link(QStringLiteral("UART"));
     t.fileEdit()->clear();
     t.sent.clear();
-    ModalAnswerer cancelled;
     t.flashBtn()->click();
-    QCOMPARE(cancelled.fileDialogs, 1);
+    QCOMPARE(t.files.asked.size(), 1);
+    QCOMPARE(t.files.asked.first().caption, QStringLiteral("Chọn firmware"));
+    QCOMPARE(t.files.asked.first().filter, QStringLiteral("Firmware (*.hex *.ihx *.bin);;Tất cả (*)"));
     QVERIFY(t.sent.isEmpty());
+}
+
+void tst_CommandLines::browseStartsBesideTheCurrentFileAndLoadsTheChoice()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old/app.hex"));
+    const QString chosen = dir.filePath(QStringLiteral("new fw.hex"));
+    MainWindowTester t;
+    t.fileEdit()->setText(old);
+    t.sent.clear();
+    t.files.answer(chosen);
+    t.browseBtn()->click();
+
+    QCOMPARE(t.files.asked.size(), 1);
+    QCOMPARE(t.files.asked.first().kind, FileQuestion::Kind::OpenFile);
+    QCOMPARE(t.files.asked.first().path, dir.filePath(QStringLiteral("old")));
+    QCOMPARE(t.fileEdit()->text(), QDir::toNativeSeparators(chosen));
+    QCOMPARE(t.sent, QStringList{QStringLiteral("load \"%1\"").arg(QDir::toNativeSeparators(chosen))});
 }
 
 void tst_CommandLines::droppedFiles()

@@ -2,11 +2,11 @@
 #include "EspImage.h"
 #include "EspImageBuilder.h"
 #include "EspImageTable.h"
+#include "FileAnswers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -567,39 +567,24 @@ void TestEspImageTable::browseStartsInAndRemembersTheLastFolder()
     QSettings().setValue("esp32/lastDir", start.dir);
 
     EspImageTable table;
-    QString directory;
-    QString title;
-    QStringList filters;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (title.isEmpty()) {
-            directory = dialog->directory().absolutePath();
-            title = dialog->windowTitle();
-            filters = dialog->nameFilters();
-        }
-        // selectFile leaves the name field alone while it has the focus, so
-        // the choice is typed into the field itself.
-        dialog->setDirectory(QFileInfo(app).absolutePath());
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(QFileInfo(app).fileName());
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll.start();
-    QTimer::singleShot(10000, &poll, [&] {
-        if (auto *w = QApplication::activeModalWidget())
-            w->close();
-    });
+    FileAnswers files;
+    files.answer(app);
+    table.setFileAsker(files.asker());
     table.browse();
 
-    QCOMPARE(directory, QDir(start.dir).absolutePath());
-    QCOMPARE(title, vi("Chọn file .bin cho ESP32"));
-    QCOMPARE(filters, (QStringList{"ESP32 binary (*.bin)", vi("Tất cả (*)")}));
+    QCOMPARE(files.asked.size(), 1);
+    const FileQuestion &asked = files.asked.first();
+    QCOMPARE(asked.kind, FileQuestion::Kind::OpenFiles);
+    QCOMPARE(asked.path, start.dir);
+    QCOMPARE(asked.caption, vi("Chọn file .bin cho ESP32"));
+    QCOMPARE(asked.filter, vi("ESP32 binary (*.bin);;Tất cả (*)"));
     QCOMPARE(column(table, 0), (QStringList{"bootloader.bin", "app.bin"}));
     QCOMPARE(QSettings().value("esp32/lastDir").toString(), QFileInfo(app).absolutePath());
+
+    // A cancelled question changes nothing.
+    table.browse();
+    QCOMPARE(files.asked.size(), 2);
+    QCOMPARE(column(table, 0), (QStringList{"bootloader.bin", "app.bin"}));
 }
 
 void TestEspImageTable::currentFileAndRemoveAll()

@@ -129,11 +129,15 @@ void tst_Memory::save()
     const QByteArray data = bytes(40);
     t.w()->onMemoryRead(0x20000000u, data);
 
-    ModalAnswerer answerer(QMessageBox::NoButton, path);
+    ModalAnswerer answerer;
+    t.files.answer(path);
     t.saveMemBtn()->click();
-    QCOMPARE(answerer.fileDialogs, 1);
-    QCOMPARE(answerer.proposedName, QStringLiteral("dump_20000000.bin"));
-    QCOMPARE(answerer.dialogTitle, QStringLiteral("Lưu dữ liệu đã đọc"));
+    QCOMPARE(t.files.asked.size(), 1);
+    const FileQuestion &asked = t.files.asked.first();
+    QCOMPARE(asked.kind, FileQuestion::Kind::SaveFile);
+    QCOMPARE(asked.path, QStringLiteral("dump_20000000.bin"));
+    QCOMPARE(asked.caption, QStringLiteral("Lưu dữ liệu đã đọc"));
+    QCOMPARE(asked.filter, QStringLiteral("Binary (*.bin);;Intel HEX (*.hex)"));
     QVERIFY(answerer.boxes.isEmpty());
 
     const QByteArray written = readFile(path);
