@@ -332,6 +332,13 @@
     </message>
 </context>
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>không phải file thường</source>
+        <translation>not a regular file</translation>
+    </message>
+</context>
+<context>
     <name>FlashBackend</name>
     <message>
         <source>Chưa kết nối chip (dùng lệnh: connect &lt;port&gt; [baud] hoặc connect stlink)</source>

@@ -327,6 +327,13 @@
     </message>
 </context>
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>không phải file thường</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FlashBackend</name>
     <message>
         <source>Chưa kết nối chip (dùng lệnh: connect &lt;port&gt; [baud] hoặc connect stlink)</source>
