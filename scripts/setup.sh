@@ -9,6 +9,8 @@ korvane_packages=(
     binutils gcc-arm-none-eabi binutils-arm-none-eabi
     stm32flash socat
 )
+# The fuzz targets need clang with libFuzzer's runtime.
+korvane_fuzz_packages=(clang libclang-rt-dev)
 
 korvane_ensure_packages() {
     local missing=()

@@ -1,20 +1,43 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the normal
 # build, the same suite under address and undefined-behaviour sanitizers, and
-# a short run of each fuzz target when clang is there.
+# a short run of each fuzz target with clang's libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-korvane_ensure_packages "${korvane_packages[@]}" xvfb xauth
+# Fuzzing is skipped only where its packages are missing and cannot be
+# installed; as root a failed install fails the run.
+fuzzing=yes
+if [ "$(id -u)" -eq 0 ]; then
+    korvane_ensure_packages "${korvane_packages[@]}" xvfb xauth "${korvane_fuzz_packages[@]}"
+else
+    korvane_ensure_packages "${korvane_packages[@]}" xvfb xauth
+    korvane_ensure_packages "${korvane_fuzz_packages[@]}" 2>/dev/null || fuzzing=no
+fi
 jobs=$(korvane_jobs)
 stage() { echo "== $1 ($(date +%T))"; }
+
+# Each suite runs with a profile of its own, made here and removed at the
+# end, so nothing of this machine's settings store, dialog history or caches
+# can make a run pass or fail.
+profiles=$(mktemp -d)
+trap 'rm -rf "$profiles"' EXIT
+fresh_profile() {
+    local root
+    root=$(mktemp -d "$profiles/profile.XXXXXX")
+    mkdir -p "$root/home" "$root/config" "$root/cache" "$root/data" "$root/runtime"
+    chmod 700 "$root/runtime"
+    export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
+        XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/runtime"
+}
 
 # Line tables are enough for a test run's backtraces and build faster.
 stage build
 korvane_configure build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j"$jobs"
 stage tests
+fresh_profile
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
 
 stage "tests under sanitizers"
@@ -23,10 +46,12 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+fresh_profile
 (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 600 -LE nosanitize)
 
-if command -v clang++ >/dev/null 2>&1; then
+if [ "$fuzzing" = yes ]; then
     stage fuzzing
+    fresh_profile
     CC=clang CXX=clang++ korvane_configure build-fuzz -DKORVANE_FUZZ=ON -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_TESTS=OFF
     cmake --build build-fuzz -j"$jobs"
     unset LSAN_OPTIONS
@@ -60,6 +85,6 @@ if command -v clang++ >/dev/null 2>&1; then
     done
     [ "$failed" -eq 0 ] || exit 1
 else
-    echo "== fuzzing skipped: no clang++"
+    echo "== fuzzing skipped: clang and libFuzzer are missing and packages cannot be installed here (not root)"
 fi
 stage "all tests passed"
