@@ -1,5 +1,7 @@
 #include "IntelHex.h"
 
+#include "FileAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
@@ -331,9 +333,10 @@ bool IntelHex::parse(QIODevice &device, MemoryImage &image, QString *err, HexPar
 bool IntelHex::parseFile(const QString &path, MemoryImage &image, QString *err, HexParseStats *stats)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    if (!FileAccess::openForReading(file, &reason)) {
         if (err)
-            *err = QCoreApplication::translate("IntelHex", "Không mở được %1: %2").arg(path, file.errorString());
+            *err = QCoreApplication::translate("IntelHex", "Không mở được %1: %2").arg(path, reason);
         return false;
     }
     return parse(file, image, err, stats);
