@@ -1,7 +1,8 @@
 // Feeds 50,000 trace lines from another thread through the main window's log
 // slot, the way a tracing engine does, and prints lines per second and the
-// longest event-loop stall; the same for a plain QPlainTextEdit that appends
-// each line as HTML (the baseline), measured in the same run.
+// longest event-loop stall; the same lines go to a plain QPlainTextEdit that
+// keeps as many blocks and appends each line as HTML (the baseline), measured
+// in the same run, and the ratio compares the time of that equal work.
 //
 // The producer sends bursts of 500 lines with a 1 ms pause between them, at
 // most 500,000 lines a second. A real engine waits for its serial port
@@ -123,8 +124,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
-    const int baselineCount = qMax(1, count / 10);
+    const int count = qMax(1, argc > 1 ? QByteArray(argv[1]).toInt() : 50000);
 
     MainWindow::Environment env;
     env.ports = [] { return QList<PortEntry>(); };
@@ -145,22 +145,25 @@ int main(int argc, char **argv)
 
     QPlainTextEdit plain;
     plain.setReadOnly(true);
-    plain.document()->setMaximumBlockCount(5000);
+    plain.document()->setMaximumBlockCount(MainWindow::kLogMaxBlocks);
     plain.resize(1200, 500);
     plain.show();
     settle();
     const Result base = measure(
-        baselineCount, &plain,
+        count, &plain,
         [&plain](int, const QString &text) {
             plain.appendHtml(QStringLiteral("<span style='color:#6b7078'>%1</span>").arg(text.toHtmlEscaped()));
         },
-        [&] { return lastLineShown(&plain, baselineCount); });
+        [&] { return lastLineShown(&plain, count); });
 
     std::printf("log view: %d lines, %.0f lines/s, longest stall %lld ms\n", count, ours.linesPerSecond,
                 ours.longestStallMs);
-    std::printf("baseline (appendHtml per line): %d lines, %.0f lines/s, longest stall %lld ms\n", baselineCount,
+    std::printf("baseline (appendHtml per line): %d lines, %.0f lines/s, longest stall %lld ms\n", count,
                 base.linesPerSecond, base.longestStallMs);
-    std::printf("ratio: %.1fx the baseline's lines/s\n", ours.linesPerSecond / base.linesPerSecond);
+    // The same lines into views that keep the same number of blocks: the
+    // ratio of lines per second is the inverse ratio of the time taken.
+    std::printf("ratio: %.1fx the baseline's lines/s on the same %d lines\n", ours.linesPerSecond / base.linesPerSecond,
+                count);
     std::printf("goal (>= 20000 lines/s, no stall over 100 ms): %s\n",
                 ours.linesPerSecond >= 20000 && ours.longestStallMs <= 100 ? "met" : "NOT met");
     return 0;

@@ -2,6 +2,7 @@
 
 #include "CommandEngine.h"
 #include "EspImage.h"
+#include "FileAccess.h"
 #include "Util.h"
 
 #include <QBrush>
@@ -142,9 +143,11 @@ QTreeWidgetItem *EspImageTable::addOne(const QString &path, bool checked)
             return nullptr;
     }
 
+    // A FIFO or a device would block the window or read without end.
     QFile file(fullPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit message(2, tr("Không mở được %1: %2").arg(fullPath, file.errorString()));
+    QString reason;
+    if (!FileAccess::openForReading(file, &reason)) {
+        emit message(2, tr("Không mở được %1: %2").arg(fullPath, reason));
         return nullptr;
     }
     const QByteArray bytes = file.readAll();
@@ -234,7 +237,7 @@ void EspImageTable::recomputeAutoAddresses()
             continue;
         // Read again on every call: the table file may have been rebuilt.
         QFile file(pathOf(item));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!FileAccess::openForReading(file, nullptr))
             continue;
         for (const EspImage::Partition &p : EspImage::parsePartitionTable(file.readAll(), 0)) {
             if (p.type == 0) {

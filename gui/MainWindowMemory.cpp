@@ -3,6 +3,7 @@
 
 #include "MainWindow.h"
 
+#include "FileAccess.h"
 #include "IntelHex.h"
 #include "MemoryImage.h"
 #include "Util.h"
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTime>
 
 namespace {
@@ -96,12 +96,9 @@ bool MainWindow::writeMemoryFile(const QString &path)
 
     // The file appears only once it is complete: an old file of that name
     // stays as it was when anything fails.
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
-    if (!written) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        QMessageBox::warning(this, windowTitle(), tr("Không ghi được %1: %2").arg(path, error));
+    QString reason;
+    if (!FileAccess::writeWhole(path, content, &reason)) {
+        QMessageBox::warning(this, windowTitle(), tr("Không ghi được %1: %2").arg(path, reason));
         return false;
     }
     onLog(1, tr("Đã lưu %1 byte vào %2").arg(QString::number(memData.size()), QDir::toNativeSeparators(path)));

@@ -1,5 +1,6 @@
 #include "CommandEngine.h"
 
+#include "FileAccess.h"
 #include "Util.h"
 
 #include <algorithm>
@@ -320,7 +321,7 @@ int CommandEngine::cmdScript(const Args &args)
     }
     const QString path = args.positional.first();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!FileAccess::openForReading(file, nullptr, QIODevice::ReadOnly | QIODevice::Text)) {
         log(3, tr("Không mở được script %1").arg(path));
         return 5;
     }

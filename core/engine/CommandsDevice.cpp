@@ -1,9 +1,8 @@
 #include "CommandEngine.h"
 
+#include "FileAccess.h"
 #include "IntelHex.h"
 #include "Util.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -155,12 +154,10 @@ int CommandEngine::cmdRead(const Args &args)
         content = IntelHex::write(memory, 16);
     }
 
-    // Written beside the target and renamed over it at the end, so a failed
-    // write leaves any earlier file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        log(3, tr("Không ghi được %1: %2").arg(path, file.errorString()));
-        file.cancelWriting();
+    // A failed write leaves any earlier file as it was.
+    QString reason;
+    if (!FileAccess::writeWhole(path, content, &reason)) {
+        log(3, tr("Không ghi được %1: %2").arg(path, reason));
         return 5;
     }
     log(1, tr("Đã lưu %1 byte vào %2").arg(QString::number(data.size()), path));

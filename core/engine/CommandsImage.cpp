@@ -1,5 +1,6 @@
 #include "CommandEngine.h"
 
+#include "FileAccess.h"
 #include "IntelHex.h"
 #include "Util.h"
 
@@ -115,8 +116,9 @@ int CommandEngine::cmdLoadBin(const Args &args)
             return 1;
         }
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            log(3, tr("Không mở được %1: %2").arg(path, file.errorString()));
+        QString reason;
+        if (!FileAccess::openForReading(file, &reason)) {
+            log(3, tr("Không mở được %1: %2").arg(path, reason));
             return 5;
         }
         const QString name = QFileInfo(path).fileName();

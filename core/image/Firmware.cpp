@@ -1,5 +1,7 @@
 #include "IntelHex.h"
 
+#include "FileAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +29,9 @@ bool Firmware::load(const QString &path, std::optional<quint32> base, MemoryImag
         return fail(QCoreApplication::translate(
             "IntelHex", "File .bin không chứa địa chỉ - cần chỉ định địa chỉ nạp (vd 0x08000000)"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QCoreApplication::translate("IntelHex", "Không mở được %1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!FileAccess::openForReading(file, &reason))
+        return fail(QCoreApplication::translate("IntelHex", "Không mở được %1: %2").arg(path, reason));
     // Refuse a file that cannot fit before reading gigabytes of it.
     if (!file.isSequential() && !MemoryImage::fitsAddressSpace(*base, quint64(file.size()), err))
         return false;

@@ -1,5 +1,7 @@
 #include "IntelHex.h"
 
+#include "FileAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
@@ -46,7 +48,8 @@ QString hexByte(uint value)
 
 // Adds the data records of a file to an image. Consecutive records are
 // collected in one open run kept outside the image, so the common case costs
-// an append instead of a map search; every other record goes through
+// an append (or, for records that come last address first, a prepend)
+// instead of a map search; every other record goes through
 // MemoryImage::addData, which sees exactly the image it would have seen had
 // each record been added on its own, so its checks and messages hold.
 class SegmentAppender
@@ -63,22 +66,32 @@ public:
         if (size == 0)
             return true;
         const quint64 end = quint64(address) + quint64(size);
-        if (isOpen && quint64(address) == runEnd && end < limit) {
+        if (isOpen && quint64(address) == runEnd && end < ceiling) {
             run.append(data, size);
             runEnd = end;
+            return true;
+        }
+        if (isOpen && end == runStart && qint64(address) > floor) {
+            run.prepend(data, size);
+            runStart = address;
             return true;
         }
         close();
         if (!image.addData(address, QByteArray(data, size), err))
             return false;
-        // Take the segment that now ends with this record out as the open run.
+        // Take the segment that now holds this record out as the open run.
         auto it = std::prev(image.segments.upperBound(address));
         runStart = it.key();
         run = std::move(it.value());
         runEnd = quint64(runStart) + quint64(run.size());
         it = image.segments.erase(it);
-        // Stay strictly below the next segment: touching it means a merge.
-        limit = it == image.segments.end() ? kAddressSpace + 1 : quint64(it.key());
+        // Stay strictly clear of the neighbours: touching one means a merge.
+        ceiling = it == image.segments.end() ? kAddressSpace + 1 : quint64(it.key());
+        floor = -1;
+        if (it != image.segments.begin()) {
+            const auto before = std::prev(it);
+            floor = qint64(before.key()) + qint64(before.value().size());
+        }
         isOpen = true;
         return true;
     }
@@ -98,7 +111,8 @@ private:
     bool isOpen = false;
     quint32 runStart = 0;
     quint64 runEnd = 0;
-    quint64 limit = 0;
+    quint64 ceiling = 0; // the start of the next segment
+    qint64 floor = -1;   // the end of the segment before, -1 for none
     QByteArray run;
 };
 
@@ -319,9 +333,10 @@ bool IntelHex::parse(QIODevice &device, MemoryImage &image, QString *err, HexPar
 bool IntelHex::parseFile(const QString &path, MemoryImage &image, QString *err, HexParseStats *stats)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    if (!FileAccess::openForReading(file, &reason)) {
         if (err)
-            *err = QCoreApplication::translate("IntelHex", "Không mở được %1: %2").arg(path, file.errorString());
+            *err = QCoreApplication::translate("IntelHex", "Không mở được %1: %2").arg(path, reason);
         return false;
     }
     return parse(file, image, err, stats);

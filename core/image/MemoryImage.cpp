@@ -75,7 +75,12 @@ bool MemoryImage::addData(quint32 address, const QByteArray &data, QString *err)
     if (!fitsAddressSpace(address, quint64(data.size()), err))
         return false;
 
+    // Bytes that join a segment go onto it without copying it: QByteArray
+    // grows at either end in amortised constant time, so an image built back
+    // to front costs no more than one built front to back. Where new bytes
+    // join two segments, the smaller one is copied onto the larger.
     auto next = segments.upperBound(address);
+    const bool hasNext = next != segments.end();
     if (next != segments.begin()) {
         auto prev = std::prev(next);
         const quint64 prevEnd = segmentEnd(prev);
@@ -83,26 +88,33 @@ bool MemoryImage::addData(quint32 address, const QByteArray &data, QString *err)
             return fail(tr("Dữ liệu chồng lấn tại %1 (đã có segment %2..%3)")
                             .arg(util::hex32(address), util::hex32(prev.key()), util::hex32(prevEnd - 1)));
         if (address == prevEnd) {
-            if (next != segments.end() && next.key() < end)
+            if (hasNext && next.key() < end)
                 return fail(tr("Dữ liệu chồng lấn tại %1").arg(util::hex32(next.key())));
+            if (hasNext && next.key() == end && next.value().size() > prev.value().size()) {
+                QByteArray bytes = std::move(next.value());
+                bytes.prepend(data);
+                bytes.prepend(prev.value());
+                prev.value() = std::move(bytes);
+                segments.erase(next);
+                return true;
+            }
             prev.value().append(data);
-            if (next != segments.end() && next.key() == end) {
+            if (hasNext && next.key() == end) {
                 prev.value().append(next.value());
                 segments.erase(next);
             }
             return true;
         }
     }
-    if (next == segments.end() || next.key() > end) {
+    if (!hasNext || next.key() > end) {
         segments.insert(address, data);
         return true;
     }
     if (next.key() == end) {
-        QByteArray merged;
-        merged.reserve(data.size() + next.value().size());
-        merged.append(data).append(next.value());
+        QByteArray bytes = std::move(next.value());
+        bytes.prepend(data);
         segments.erase(next);
-        segments.insert(address, merged);
+        segments.insert(address, std::move(bytes));
         return true;
     }
     return fail(tr("Dữ liệu chồng lấn tại %1").arg(util::hex32(next.key())));

@@ -44,6 +44,17 @@ void prepare(QProcess &process, const QString &cliPath, const QStringList &argum
     process.setStandardInputFile(QProcess::nullDevice());
 }
 
+// The index of the first '\r' or '\n' of bytes from `from` on, or -1.
+qsizetype firstTerminator(const QByteArray &bytes, qsizetype from)
+{
+    const char *data = bytes.constData();
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if (data[i] == '\r' || data[i] == '\n')
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 QStringList programmerCandidates(const QString &explicitPath, const QProcessEnvironment &env,
@@ -187,27 +198,48 @@ bool listProbes(const QString &cliPath, QList<StLinkProbeInfo> &out, QString *er
     return true;
 }
 
+void LineBuffer::append(const QByteArray &bytes)
+{
+    if (!dropping) {
+        buffer += bytes;
+        return;
+    }
+    // The held line is full: what comes up to its end is dropped.
+    const qsizetype end = firstTerminator(bytes, 0);
+    if (end < 0)
+        return;
+    dropping = false;
+    buffer.append(bytes.constData() + end, bytes.size() - end);
+}
+
 bool LineBuffer::takeLine(QByteArray &line)
 {
-    const char *data = buffer.constData();
-    for (qsizetype i = start; i < buffer.size(); ++i) {
-        if (data[i] == '\r' || data[i] == '\n') {
-            line = buffer.mid(start, i - start);
-            start = i + 1;
-            return true;
-        }
+    const qsizetype end = firstTerminator(buffer, start + scanned);
+    if (end >= 0) {
+        line = buffer.mid(start, qMin(end - start, maxLine));
+        start = end + 1;
+        scanned = 0;
+        return true;
     }
-    // Keep only the unfinished tail once everything before it is handled.
+    // Keep only the unfinished tail once everything before it is handled,
+    // and no more of it than one line may hold.
     buffer.remove(0, start);
     start = 0;
+    if (buffer.size() >= maxLine) {
+        buffer.truncate(maxLine);
+        dropping = true;
+    }
+    scanned = buffer.size();
     return false;
 }
 
 QByteArray LineBuffer::takeRest()
 {
-    QByteArray rest = buffer.mid(start);
+    QByteArray rest = buffer.mid(start, maxLine);
     buffer.clear();
     start = 0;
+    scanned = 0;
+    dropping = false;
     return rest;
 }
 

@@ -59,17 +59,31 @@ QList<StLinkProbeInfo> parseProbeList(const QString &output);
 bool listProbes(const QString &cliPath, QList<StLinkProbeInfo> &out, QString *error = nullptr);
 
 // Cuts output bytes into lines at the first '\r' or '\n'; bytes after the
-// last terminator wait for more.
+// last terminator wait for more. Each byte is looked at once, however the
+// output is cut into pieces. A line longer than maxLine keeps its first
+// maxLine bytes and the rest of it is dropped as it arrives, so a programmer
+// that prints without line ends cannot make the buffer grow without bound.
 class LineBuffer
 {
 public:
-    void append(const QByteArray &bytes) { buffer += bytes; }
+    static constexpr qsizetype kMaxLine = 64 * 1024;
+
+    explicit LineBuffer(qsizetype maxLine = kMaxLine)
+        : maxLine(qMax<qsizetype>(1, maxLine))
+    {
+    }
+    void append(const QByteArray &bytes);
     bool takeLine(QByteArray &line);
     QByteArray takeRest();
+    // The bytes held for lines not yet taken.
+    qsizetype held() const { return buffer.size() - start; }
 
 private:
     QByteArray buffer;
-    qsizetype start = 0;
+    qsizetype start = 0;   // the first byte not yet handed out
+    qsizetype scanned = 0; // bytes from start on known to hold no terminator
+    bool dropping = false; // the line at start reached maxLine: drop until its end
+    qsizetype maxLine;
 };
 
 // How one run reports: the back-end's callbacks and trace switch, and the

@@ -2,6 +2,7 @@
 // execute's signals, and the "help", "sleep" and "script" commands.
 
 #include "CommandEngine.h"
+#include "FileFaults.h"
 #include "SignalLog.h"
 
 #include <QElapsedTimer>
@@ -84,6 +85,8 @@ private slots:
     void script();
     void scriptCallingItselfStopsAtEightLevels();
     void scriptCancelledInside();
+    void scriptOfASpecialFile_data();
+    void scriptOfASpecialFile();
     void shutdownDropsQueuedLines();
 
 private:
@@ -541,6 +544,39 @@ void TestCommandEngine::scriptCancelledInside()
     QTRY_COMPARE_WITH_TIMEOUT(log.only(QStringLiteral("commandFinished")),
                               QStringList{"commandFinished\tscript " + path + "\t6"}, 10000);
     QCOMPARE(log.messages(), QStringList{"3\tScript dừng ở dòng 2"});
+}
+
+void TestCommandEngine::scriptOfASpecialFile_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+}
+
+// A FIFO would block the engine in open() for good; /dev/zero has no lines
+// and must not pass for an empty script that succeeded.
+void TestCommandEngine::scriptOfASpecialFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs FIFOs and /dev/zero");
+#else
+    QFETCH(QString, node);
+    std::optional<GuardedFifo> fifo;
+    QString path = node;
+    if (node == QLatin1String("fifo")) {
+        path = dir.filePath(QStringLiteral("script.fifo"));
+        fifo.emplace(path);
+        QVERIFY(fifo->isMade());
+    }
+    CommandEngine engine;
+    SignalLog log(&engine);
+    const int result = engine.execute(QStringLiteral("script ") + path);
+    if (fifo)
+        QVERIFY2(!fifo->rescued(), "the engine blocked in open() on the FIFO");
+    QCOMPARE(result, 5);
+    QCOMPARE(log.messages(true),
+             (QStringList{QStringLiteral("4\t> script ") + path, QStringLiteral("3\tKhông mở được script ") + path}));
+#endif
 }
 
 void TestCommandEngine::shutdownDropsQueuedLines()

@@ -4,6 +4,7 @@
 
 #include "CommandEngine.h"
 #include "FakeBackend.h"
+#include "FileFaults.h"
 #include "FlashBackend.h"
 #include "IntelHex.h"
 #include "SignalLog.h"
@@ -76,6 +77,10 @@ private slots:
     void readFailureLeavesFileAlone();
     void readUnwritablePath();
     void readKeepsOldFileWhenWriteFails();
+    void readOntoAFullDisk_data();
+    void readOntoAFullDisk();
+    void readRefusesATargetThatIsNotARegularFile_data();
+    void readRefusesATargetThatIsNotARegularFile();
     void readWritesIntelHex();
     void loadedImageIsUsedAndKept();
     void flashAndReadBackThroughSimulatedBoard();
@@ -480,6 +485,88 @@ void TestDeviceCommands::readKeepsOldFileWhenWriteFails()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"image.bin"});
 #else
     QSKIP("needs a file-size limit");
+#endif
+}
+
+void TestDeviceCommands::readOntoAFullDisk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("length");
+    // Files smaller than Qt's write buffer of 16 KiB fail only when it is
+    // flushed, which a plain commit did not check.
+    QTest::newRow("12 KiB as raw bytes") << "b.bin" << "12K";
+    QTest::newRow("4 KiB as Intel HEX, 11 KiB of text") << "b.hex" << "4K";
+    QTest::newRow("12 KiB as Intel HEX, written at once") << "b.hex" << "12K";
+}
+
+void TestDeviceCommands::readOntoAFullDisk()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs tmpfs or a file size limit");
+#else
+    QFETCH(QString, name);
+    QFETCH(QString, length);
+    FullDisk disk(8 * 1024);
+    if (!disk.isTmpfs())
+        qInfo("no tmpfs can be mounted here: a file size limit stands in for the full disk");
+    const QString path = disk.filePath(name);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("earlier dump");
+    old.close();
+
+    Rig rig;
+    int result = 0;
+    {
+        const auto fault = disk.fault();
+        result = rig.engine.execute(QStringLiteral("read 0x08000000 %1 %2").arg(length, path));
+    }
+    QCOMPARE(result, 5);
+    const QStringList messages = rig.log.messages();
+    QCOMPARE(messages.size(), 1);
+    const QString prefix = QStringLiteral("3\tKhông ghi được %1: ").arg(path);
+    QVERIFY2(messages.first().startsWith(prefix) && messages.first().size() > prefix.size(),
+             qPrintable(messages.first()));
+    QCOMPARE(readAll(path), QByteArray("earlier dump"));
+    QCOMPARE(disk.files(), QStringList{name});
+#endif
+}
+
+void TestDeviceCommands::readRefusesATargetThatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("device node") << "device";
+}
+
+// Renaming a finished file over the target would replace a device node or a
+// FIFO with a plain file; the device node is made in the test's own folder
+// so that such a fault harms nothing.
+void TestDeviceCommands::readRefusesATargetThatIsNotARegularFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs FIFOs and device nodes");
+#else
+    QFETCH(QString, node);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("target.bin"));
+    std::optional<GuardedFifo> fifo;
+    if (node == QLatin1String("fifo")) {
+        fifo.emplace(path);
+        QVERIFY(fifo->isMade());
+    } else if (!makeDeviceNode(path)) {
+        QSKIP("making a device node needs root");
+    }
+
+    Rig rig;
+    QCOMPARE(rig.engine.execute(QStringLiteral("read 0x08000000 16 ") + path), 5);
+    if (fifo)
+        QVERIFY(!fifo->rescued());
+    QCOMPARE(rig.log.messages(),
+             QStringList{QStringLiteral("3\tKhông ghi được %1: không phải file thường").arg(path)});
+    QVERIFY(node == QLatin1String("fifo") ? isFifo(path) : isCharDevice(path));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("target.bin")});
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "CommandEngine.h"
+#include "FileFaults.h"
 #include "ImageRanges.h"
 #include "IntelHex.h"
 #include "Util.h"
@@ -65,6 +66,8 @@ private slots:
     void hexInfoErrors();
     void imageFromArgsWithoutImage();
     void imageFromArgsWithFile();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
 
 private:
     int run(const QString &line);
@@ -389,6 +392,77 @@ void TestImageCommands::imageFromArgsWithFile()
     args.positional = QStringList{QStringLiteral("bad.hex")};
     QCOMPARE(engine->imageFromArgs(args, out), 5);
     QCOMPARE(logs(), (LogLines{{3, vi("Dòng 2: sai checksum (file: FE, đúng phải là: FF)")}}));
+}
+
+
+void TestImageCommands::specialFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("line"); // %1: the file
+    QTest::addColumn<QString>("node"); // fifo, or zero: /dev/zero itself or a link to it
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<LogLines>("logs"); // %1: the file
+
+    const QString defaultBase = vi("File .bin không có địa chỉ - dùng mặc định 0x08000000");
+    const QString refused = vi("Không mở được %1: không phải file thường");
+    QTest::newRow("load, FIFO as .bin") << "load %1" << "fifo" << "pipe.bin" << 5
+                                        << LogLines{{1, defaultBase}, {3, refused}};
+    QTest::newRow("load, FIFO as .hex") << "load %1" << "fifo" << "pipe.hex" << 5 << LogLines{{3, refused}};
+    QTest::newRow("load, /dev/zero") << "load %1" << "zero" << "/dev/zero" << 5
+                                     << LogLines{{1, defaultBase}, {3, refused}};
+    QTest::newRow("load, /dev/zero as .hex") << "load %1" << "zero" << "zero.hex" << 5 << LogLines{{3, refused}};
+    QTest::newRow("loadbin, FIFO") << "loadbin 0x1000 %1" << "fifo" << "pipe" << 5 << LogLines{{3, refused}};
+    QTest::newRow("loadbin, /dev/zero") << "loadbin 0x1000 %1" << "zero" << "/dev/zero" << 5
+                                        << LogLines{{3, refused}};
+    QTest::newRow("loadbin, FIFO after a good file")
+        << "loadbin 0x1000 a.bin 0x2000 %1" << "fifo" << "pipe.bin" << 5
+        << LogLines{{1, vi("a.bin -> 0x00001000 (16 byte)")}, {3, refused}};
+    QTest::newRow("hexinfo, FIFO as .hex") << "hexinfo %1" << "fifo" << "pipe.hex" << 5 << LogLines{{3, refused}};
+    QTest::newRow("hexinfo, FIFO as .bin") << "hexinfo %1 0x1000" << "fifo" << "pipe.bin" << 5
+                                           << LogLines{{3, refused}};
+    QTest::newRow("hexinfo, /dev/zero") << "hexinfo %1" << "zero" << "/dev/zero" << 5
+                                        << LogLines{{1, defaultBase}, {3, refused}};
+    QTest::newRow("hexinfo, /dev/zero as .hex") << "hexinfo %1" << "zero" << "zero.hex" << 5
+                                                << LogLines{{3, refused}};
+}
+
+// A FIFO would block the engine in open() for good, past Cancel; /dev/zero
+// would read until memory runs out. Both are refused before anything is read.
+void TestImageCommands::specialFilesAreRefused()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs FIFOs and /dev/zero");
+#else
+    QFETCH(QString, line);
+    QFETCH(QString, node);
+    QFETCH(QString, name);
+    QFETCH(int, result);
+    QFETCH(LogLines, logs);
+    QCOMPARE(run(QStringLiteral("load app.bin")), 0);
+
+    std::optional<GuardedFifo> fifo;
+    if (node == QLatin1String("fifo")) {
+        fifo.emplace(dir.filePath(name));
+        QVERIFY(fifo->isMade());
+    } else if (name != QLatin1String("/dev/zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
+    }
+    const int got = run(line.arg(name));
+    if (fifo)
+        QVERIFY2(!fifo->rescued(), "the engine blocked in open() on the FIFO");
+    else if (name != QLatin1String("/dev/zero"))
+        QFile::remove(name);
+
+    QCOMPARE(got, result);
+    LogLines expected;
+    for (const auto &l : logs)
+        expected.append({l.first, l.second.contains(QLatin1String("%1")) ? l.second.arg(name) : l.second});
+    QCOMPARE(this->logs(), expected);
+    QCOMPARE(loadedSpy->size(), 0);
+    MemoryImage after;
+    QCOMPARE(engine->imageFromArgs({}, after), 0);
+    QCOMPARE(describe(after), normalised(QStringLiteral("0x08000000+8192")));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestImageCommands)

@@ -3,10 +3,13 @@
 
 #include <QBuffer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace testimage;
 
@@ -72,6 +75,48 @@ private:
     qint64 at = 0;
 };
 
+struct DataRecord {
+    quint32 address;
+    QByteArray bytes;
+};
+
+// The data records IntelHex::write makes of an image, in address order.
+QList<DataRecord> dataRecords(const MemoryImage &image)
+{
+    QList<DataRecord> records;
+    for (auto it = image.segments.cbegin(); it != image.segments.cend(); ++it) {
+        for (qsizetype offset = 0; offset < it.value().size();) {
+            const quint32 address = it.key() + quint32(offset);
+            const qsizetype count = qMin<qsizetype>(qMin<qsizetype>(16, 0x10000 - (address & 0xFFFF)),
+                                                    it.value().size() - offset);
+            records.append({address, it.value().mid(offset, count)});
+            offset += count;
+        }
+    }
+    return records;
+}
+
+// HEX text of data records in the order given, with a type 04 record
+// wherever the upper half changes.
+QByteArray hexOf(const QList<DataRecord> &records, std::optional<quint32> entry)
+{
+    QByteArray text;
+    std::optional<quint16> upper;
+    for (const DataRecord &r : records) {
+        if (upper != quint16(r.address >> 16)) {
+            upper = quint16(r.address >> 16);
+            const char half[2] = {char(*upper >> 8), char(*upper)};
+            text += IntelHex::record(0x04, 0, QByteArray(half, 2));
+        }
+        text += IntelHex::record(0x00, quint16(r.address), r.bytes);
+    }
+    if (entry) {
+        const char start[4] = {char(*entry >> 24), char(*entry >> 16), char(*entry >> 8), char(*entry)};
+        text += IntelHex::record(0x05, 0, QByteArray(start, 4));
+    }
+    return text + IntelHex::record(0x01, 0, QByteArray());
+}
+
 QString fixture(const char *name)
 {
     return QStringLiteral(KORVANE_FIXTURE_DIR "/") + QLatin1String(name);
@@ -97,6 +142,8 @@ private slots:
     void writeRefusesBadRecordSizes();
     void roundTrip_data();
     void roundTrip();
+    void recordOrderKeepsTheImage_data();
+    void recordOrderKeepsTheImage();
     void objcopyHexReadByUs_data();
     void objcopyHexReadByUs();
     void ourHexReadByObjcopy_data();
@@ -195,6 +242,22 @@ void TestIntelHex::parse_data()
         << line(2, "Dữ liệu chồng lấn tại 0x00000010") << "0x0+8 0x10+16";
     QTest::newRow("continues the segment before")
         << "0x0+16" << QByteArray(":020010000102EB\n:00000001FF\n") << "" << "0x0+18";
+
+    // Records that come last address first grow their segment at its front.
+    const auto data = [](quint16 address, int size) { return IntelHex::record(0x00, address, pattern(address, size)); };
+    const QByteArray eof = IntelHex::record(0x01, 0, QByteArray());
+    QTest::newRow("descending records make one segment")
+        << "" << data(0x14, 2) + data(0x12, 2) + data(0x10, 2) + eof << "" << "0x10+6";
+    QTest::newRow("descending record runs into the one after")
+        << "" << data(0x12, 2) + data(0x10, 2) + data(0x0F, 2) + eof
+        << line(3, "Dữ liệu chồng lấn tại 0x00000010") << "0x10+4";
+    QTest::newRow("descending record fills a gap")
+        << "" << data(0x00, 2) + data(0x06, 2) + data(0x04, 2) + data(0x02, 2) + eof << "" << "0x0+8";
+    QTest::newRow("descending record reaches into the segment before")
+        << "" << data(0x00, 4) + data(0x08, 2) + data(0x06, 2) + data(0x03, 3) + eof
+        << line(4, "Dữ liệu chồng lấn tại 0x00000003 (đã có segment 0x00000000..0x00000003)") << "0x0+4 0x6+4";
+    QTest::newRow("descending onto the segment handed in")
+        << "0x0+2" << data(0x06, 2) + data(0x04, 2) + data(0x02, 2) + eof << "" << "0x0+8";
 }
 
 void TestIntelHex::parse()
@@ -401,6 +464,46 @@ void TestIntelHex::roundTrip()
     MemoryImage back;
     QString err;
     QVERIFY2(parseBytes(IntelHex::write(image, bytesPerRecord), back, &err), qPrintable(err));
+    QCOMPARE(back.segments, image.segments);
+    QCOMPARE(back.entry, image.entry);
+}
+
+void TestIntelHex::recordOrderKeepsTheImage_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("ascending") << "ascending";
+    QTest::newRow("descending") << "descending";
+    // Every other record first leaves gaps that the rest, coming back down,
+    // close one by one.
+    QTest::newRow("odd ones up, even ones down") << "odd-even";
+    QTest::newRow("shuffled") << "shuffled";
+}
+
+void TestIntelHex::recordOrderKeepsTheImage()
+{
+    QFETCH(QString, order);
+    MemoryImage image = imageOf(QStringLiteral(
+        "0x0+3 0x0800FFF0+0x40 0x08012345+7 0x08020000+300 0x0803FFF8+0x20010 0xFFFFFF00+256"));
+    image.entry = 0x080001C1;
+    QList<DataRecord> records = dataRecords(image);
+    if (order == QLatin1String("descending")) {
+        std::reverse(records.begin(), records.end());
+    } else if (order == QLatin1String("odd-even")) {
+        QList<DataRecord> odd;
+        QList<DataRecord> even;
+        for (qsizetype i = 0; i < records.size(); ++i)
+            (i % 2 ? odd : even).append(records.at(i));
+        std::reverse(even.begin(), even.end());
+        records = odd + even;
+    } else if (order == QLatin1String("shuffled")) {
+        QRandomGenerator random(0x4B56);
+        std::shuffle(records.begin(), records.end(), random);
+    }
+
+    MemoryImage back;
+    QString err;
+    QVERIFY2(parseBytes(hexOf(records, image.entry), back, &err), qPrintable(err));
+    QCOMPARE(describe(back), describe(image));
     QCOMPARE(back.segments, image.segments);
     QCOMPARE(back.entry, image.entry);
 }

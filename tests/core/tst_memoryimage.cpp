@@ -35,6 +35,10 @@ void TestMemoryImage::addData_data()
     QTest::newRow("prepend") << "0x08000010+16" << 0x08000000u << 16 << "" << "0x08000000+32";
     QTest::newRow("three-way merge") << "0x08000000+16 0x08000020+16" << 0x08000010u << 16 << ""
                                      << "0x08000000+48";
+    QTest::newRow("three-way merge, larger segment after") << "0x100+4 0x108+64" << 0x104u << 4 << ""
+                                                           << "0x100+72";
+    QTest::newRow("three-way merge, larger segment before") << "0x100+64 0x144+4" << 0x140u << 4 << ""
+                                                            << "0x100+72";
     QTest::newRow("gap after") << "0x08000000+16" << 0x08000020u << 16 << "" << "0x08000000+16 0x08000020+16";
     QTest::newRow("gap before") << "0x08000020+16" << 0x08000000u << 16 << "" << "0x08000000+16 0x08000020+16";
     QTest::newRow("between with gaps") << "0x100+4 0x200+4" << 0x180u << 4 << "" << "0x100+4 0x180+4 0x200+4";
@@ -68,8 +72,13 @@ void TestMemoryImage::addData()
 
     MemoryImage image = imageOf(before);
     image.entry = 0x08000131;
+    // A copy shares the segments; what is added to one must not reach it.
+    const MemoryImage copy = image;
     QString err;
     const bool ok = image.addData(address, pattern(address, size), &err);
+    QCOMPARE(describe(copy), normalised(before));
+    for (auto it = copy.segments.cbegin(); it != copy.segments.cend(); ++it)
+        QCOMPARE(it.value(), pattern(it.key(), it.value().size()));
     QCOMPARE(ok, error.isEmpty());
     QCOMPARE(err, error);
     QCOMPARE(describe(image), normalised(ok ? after : before));

@@ -200,6 +200,63 @@ private slots:
         }
     }
 
+    void lineBuffer_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("rest");
+
+        // Lines of at most 4 bytes.
+        QTest::newRow("short lines, CR LF gives an empty one")
+            << QByteArray("ab\ncd\r\n") << QList<QByteArray>{"ab", "cd", ""} << QByteArray();
+        QTest::newRow("a line of exactly the limit is whole")
+            << QByteArray("abcd\nef") << QList<QByteArray>{"abcd"} << QByteArray("ef");
+        QTest::newRow("a longer line keeps its start, the rest is dropped")
+            << QByteArray("abcdefghij\nkl\n") << QList<QByteArray>{"abcd", "kl"} << QByteArray();
+        QTest::newRow("dropping ends at CR")
+            << QByteArray("abcdefgh\r\nij") << QList<QByteArray>{"abcd", ""} << QByteArray("ij");
+        QTest::newRow("a long last line without an end")
+            << QByteArray("ab\nabcdefgh") << QList<QByteArray>{"ab"} << QByteArray("abcd");
+    }
+
+    void lineBuffer()
+    {
+        QFETCH(QByteArray, output);
+        for (qsizetype piece : {output.size(), qsizetype(1), qsizetype(3)}) {
+            LineBuffer buffer(4);
+            QList<QByteArray> lines;
+            QByteArray line;
+            for (qsizetype i = 0; i < output.size(); i += piece) {
+                buffer.append(output.mid(i, piece));
+                while (buffer.takeLine(line))
+                    lines.append(line);
+            }
+            QTEST(lines, "lines");
+            QTEST(buffer.takeRest(), "rest");
+        }
+    }
+
+    // A programmer stuck printing without a line end: the buffer holds no
+    // more than one line's worth, and the next line still comes through.
+    void lineBufferHoldsAtMostOneLine()
+    {
+        LineBuffer buffer;
+        const QByteArray piece(64 * 1024, 'x');
+        QByteArray line;
+        for (int i = 0; i < 256; ++i) {
+            buffer.append(piece);
+            QVERIFY(!buffer.takeLine(line));
+            QVERIFY2(buffer.held() <= LineBuffer::kMaxLine, qPrintable(QString::number(buffer.held())));
+        }
+        buffer.append("\nnext\n");
+        QVERIFY(buffer.takeLine(line));
+        QCOMPARE(line, QByteArray(LineBuffer::kMaxLine, 'x'));
+        QVERIFY(buffer.takeLine(line));
+        QCOMPARE(line, QByteArray("next"));
+        QVERIFY(!buffer.takeLine(line));
+        QCOMPARE(buffer.held(), 0);
+    }
+
     void parseProbeList_data()
     {
         QTest::addColumn<QString>("output");
@@ -352,6 +409,38 @@ private slots:
         const bool ok = run(ProgrammerStandin::program(), QStringList{"-c", "port=SWD"} + operation, rec.report(),
                             nullptr, &error, &lines);
         QTEST(ok, "ok");
+        QTEST(error, "error");
+    }
+
+    void longLines_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("error");
+
+        const QString full(LineBuffer::kMaxLine, QLatin1Char('x'));
+        QTest::newRow("long line, then more output")
+            << "long-line" << QStringList{full, "Error: after a long line"} << "after a long line";
+        QTest::newRow("long last line without an end")
+            << "long-error-line" << QStringList{QStringLiteral("Error: ") + full.left(full.size() - 7)}
+            << full.left(full.size() - 7);
+    }
+
+    // 8 MiB on one line: the line keeps its first 64 KiB, the output after it
+    // is still read and judged.
+    void longLines()
+    {
+        QFETCH(QString, scenario);
+        ProgrammerStandin standin;
+        standin.install();
+        standin.setScenario("connect", scenario);
+        Recorder rec;
+        QString error;
+        QStringList lines;
+        QVERIFY(!run(ProgrammerStandin::program(), {"-c", "port=SWD"}, rec.report(), nullptr, &error, &lines));
+        const qsizetype connectLines = lines.indexOf(QStringLiteral("BL Version  : 0x--")) + 1;
+        QVERIFY(connectLines > 0);
+        QTEST(lines.mid(connectLines), "lines");
         QTEST(error, "error");
     }
 

@@ -3,6 +3,7 @@
 #include "EspImageBuilder.h"
 #include "EspImageTable.h"
 #include "FileAnswers.h"
+#include "FileFaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -141,6 +142,7 @@ private slots:
     void addingAgainAddsNothing();
     void onlyTheAddressCellOpensAnEditor();
     void unreadableAndUnknownFiles();
+    void specialFilesAreRefused();
     void typedAddress_data();
     void typedAddress();
     void partitionTableMovesAutomaticApps();
@@ -310,6 +312,39 @@ void TestEspImageTable::unreadableAndUnknownFiles()
     QCOMPARE(item->checkState(0), Qt::Unchecked);
     QCOMPARE(messagesOf(spy).last(),
              qMakePair(2, vi("notes.bin: không nhận ra loại file ESP32 - double-click cột Địa chỉ để nhập địa chỉ nạp")));
+}
+
+// The table reads files on the window's thread: a FIFO would freeze the
+// window in open() and /dev/zero would read until memory runs out.
+void TestEspImageTable::specialFilesAreRefused()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs FIFOs and /dev/zero");
+#else
+    Folder folder;
+    GuardedFifo fifo(folder.path("pipe.bin"));
+    QVERIFY(fifo.isMade());
+    EspImageTable table;
+    QSignalSpy spy(&table, &EspImageTable::message);
+    QVERIFY(!table.addOne(fifo.path(), true));
+    QVERIFY(!table.addOne("/dev/zero", true));
+    QVERIFY2(!fifo.rescued(), "the table blocked in open() on the FIFO");
+    const QString refused = vi("Không mở được %1: không phải file thường");
+    QCOMPARE(messagesOf(spy), (Messages{{2, refused.arg(native(fifo.path()))}, {2, refused.arg("/dev/zero")}}));
+    QCOMPARE(treeOf(table)->topLevelItemCount(), 0);
+
+    // A partition table that became a FIFO after it was added is passed over
+    // when the application addresses are worked out again.
+    const QString partitions = folder.write("partitions.bin", defaultPartitionTable(0x20000, 0x10));
+    table.addFiles({partitions, folder.write("app.bin")}, false);
+    QCOMPARE(row(table, "app.bin")->text(3), QString("0x00020000"));
+    QVERIFY(QFile::remove(partitions));
+    GuardedFifo replaced(partitions);
+    QVERIFY(replaced.isMade());
+    table.recomputeAutoAddresses();
+    QVERIFY2(!replaced.rescued(), "the table blocked in open() on the FIFO");
+    QCOMPARE(row(table, "app.bin")->text(3), QString("0x00010000"));
+#endif
 }
 
 void TestEspImageTable::typedAddress_data()

@@ -1,5 +1,6 @@
 // The memory panel: Whole flash, the hex view of a read, and saving it.
 
+#include "FileFaults.h"
 #include "MainWindowTester.h"
 
 #include <QFile>
@@ -41,6 +42,10 @@ private slots:
     void save();
     void saveToMissingFolder();
     void failedSaveKeepsOldFile();
+    void saveOntoAFullDisk_data();
+    void saveOntoAFullDisk();
+    void saveRefusesATargetThatIsNotARegularFile_data();
+    void saveRefusesATargetThatIsNotARegularFile();
 
 private:
     TestSettings settings;
@@ -202,6 +207,86 @@ void tst_Memory::failedSaveKeepsOldFile()
     QVERIFY(answerer.boxes.first().text.startsWith(QStringLiteral("Không ghi được")));
     QCOMPARE(readFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("dump.bin")});
+#endif
+}
+
+void tst_Memory::saveOntoAFullDisk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    // Files smaller than Qt's write buffer of 16 KiB fail only when it is
+    // flushed.
+    QTest::newRow("12 KiB as raw bytes") << "dump.bin" << 12 * 1024;
+    QTest::newRow("4 KiB as Intel HEX, 11 KiB of text") << "dump.hex" << 4 * 1024;
+    QTest::newRow("12 KiB as Intel HEX, written at once") << "dump.hex" << 12 * 1024;
+}
+
+void tst_Memory::saveOntoAFullDisk()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs tmpfs or a file size limit");
+#else
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    FullDisk disk(8 * 1024);
+    const QString path = disk.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier dump");
+    }
+    MainWindowTester t;
+    t.w()->onMemoryRead(0x08000000u, bytes(size));
+    ModalAnswerer answerer;
+    bool written = true;
+    {
+        const auto fault = disk.fault();
+        written = t.writeMemoryFile(path);
+    }
+    QVERIFY(!written);
+    QCOMPARE(answerer.boxes.size(), 1);
+    const QString prefix = QStringLiteral("Không ghi được %1: ").arg(path);
+    QVERIFY2(answerer.boxes.first().text.startsWith(prefix) && answerer.boxes.first().text.size() > prefix.size(),
+             qPrintable(answerer.boxes.first().text));
+    QCOMPARE(readFile(path), QByteArray("earlier dump"));
+    QCOMPARE(disk.files(), QStringList{name});
+    QVERIFY(!t.logTexts().join('\n').contains(QStringLiteral("Đã lưu")));
+#endif
+}
+
+void tst_Memory::saveRefusesATargetThatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("device node") << "device";
+}
+
+// The device node is made in the test's own folder, so that a save which
+// wrongly replaced it would harm nothing.
+void tst_Memory::saveRefusesATargetThatIsNotARegularFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs FIFOs and device nodes");
+#else
+    QFETCH(QString, node);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dump.bin"));
+    std::optional<GuardedFifo> fifo;
+    if (node == QLatin1String("fifo")) {
+        fifo.emplace(path);
+        QVERIFY(fifo->isMade());
+    } else if (!makeDeviceNode(path)) {
+        QSKIP("making a device node needs root");
+    }
+    MainWindowTester t;
+    t.w()->onMemoryRead(0x08000000u, bytes(64));
+    ModalAnswerer answerer;
+    QVERIFY(!t.writeMemoryFile(path));
+    if (fifo)
+        QVERIFY(!fifo->rescued());
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("Không ghi được %1: không phải file thường").arg(path));
+    QVERIFY(node == QLatin1String("fifo") ? isFifo(path) : isCharDevice(path));
 #endif
 }
 

@@ -23,6 +23,9 @@
 //   prompt       waits until standard input is readable or closed (it never
 //                reads it), then the operation as usual
 //   short-read   uploads write half of the asked bytes, exit code 0
+//   long-line    8 MiB on one line, written in small pieces, then its line
+//                end, an Error line and exit code 1
+//   long-error-line  an Error line of 8 MiB without a line end, exit code 1
 // Part of the output goes to standard error, the progress bar is redrawn
 // with carriage returns, and some lines end in CR LF.
 
@@ -101,6 +104,18 @@ void banner()
     say(QString());
 }
 
+// One line of size bytes of "x" after prefix, written a little at a time the
+// way a stuck progress display would, without its line end.
+void longLine(const QByteArray &prefix, qsizetype size)
+{
+    emitBytes(stdout, prefix);
+    const QByteArray piece(4096, 'x');
+    for (qsizetype left = size; left > 0; left -= piece.size())
+        emitBytes(stdout, piece.left(left));
+}
+
+constexpr qsizetype kLongLineBytes = 8 << 20;
+
 [[noreturn]] void hang()
 {
     for (;;)
@@ -139,6 +154,15 @@ int scenarioBeforeOperation(const QString &scenario)
     }
     if (scenario == QLatin1String("no-eol")) {
         say(QStringLiteral("Error: last line without an end"), "");
+        return 1;
+    }
+    if (scenario == QLatin1String("long-line")) {
+        longLine(QByteArray(), kLongLineBytes);
+        say(QString(), "\r\n");
+        return error(QStringLiteral("after a long line"));
+    }
+    if (scenario == QLatin1String("long-error-line")) {
+        longLine("Error: ", kLongLineBytes);
         return 1;
     }
     if (scenario == QLatin1String("crash")) {
