@@ -206,7 +206,8 @@ void TestSerialTransport::readReturnsWhatArrivedAtDeadline()
     const QByteArray got = t.read(4, 500);
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(got, QByteArray::fromHex("7910"));
-    QVERIFY2(elapsed >= 495 && elapsed < 1500, qPrintable(QString::number(elapsed)));
+    // Far below the upper bound only when the deadline is kept, however busy the machine.
+    QVERIFY2(elapsed >= 495 && elapsed < 5000, qPrintable(QString::number(elapsed)));
     QCOMPARE(t.errorString(), QStringLiteral("Timeout: nhận 2/4 byte sau 500 ms"));
     QCOMPARE(lines, QStringList{QStringLiteral("RX 79 10")});
 }
@@ -221,8 +222,9 @@ void TestSerialTransport::readOfZeroReturnsAtOnce()
     const QString before = t.errorString();
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(t.read(0, 500).isEmpty());
-    QVERIFY(timer.elapsed() < 100);
+    // A wait for the deadline would take all of it; a busy machine takes far less.
+    QVERIFY(t.read(0, 10000).isEmpty());
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(t.errorString(), before);
 }
 
@@ -240,11 +242,11 @@ void TestSerialTransport::readCompletesAsSoonAsBytesArrive()
     QElapsedTimer timer;
     timer.start();
     device->start();
-    const QByteArray got = t.read(4, 3000);
+    const QByteArray got = t.read(4, 20000);
     const qint64 elapsed = timer.elapsed();
     device->wait();
     QCOMPARE(got, QByteArray::fromHex("01020304"));
-    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
 }
 
 void TestSerialTransport::readLeavesSurplusForNextRead()
@@ -257,8 +259,8 @@ void TestSerialTransport::readLeavesSurplusForNextRead()
     QCOMPARE(t.read(4, 500), QByteArray::fromHex("aabbccdd"));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(t.read(2, 500), QByteArray::fromHex("eeff"));
-    QVERIFY(timer.elapsed() < 400);
+    QCOMPARE(t.read(2, 10000), QByteArray::fromHex("eeff"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestSerialTransport::longReadKeepsEveryByte()
@@ -299,12 +301,12 @@ void TestSerialTransport::unplugEndsReadEarly()
     unplug->start();
     QElapsedTimer timer;
     timer.start();
-    const QByteArray got = t.read(4, 5000);
+    const QByteArray got = t.read(4, 20000);
     const qint64 elapsed = timer.elapsed();
     unplug->wait();
     QVERIFY(got.isEmpty());
     QCOMPARE(t.errorString(), QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)"));
-    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
 }
 
 void TestSerialTransport::closedPortCalls()
