@@ -115,7 +115,10 @@ void readSymbols(Reader &r, Strings &strings, Elf::File &file, const Elf::Sectio
         return;
     const quint64 wanted = qMin(entries - 1, entriesLeft);
     entriesLeft -= wanted;
-    file.symbols.reserve(file.symbols.size() + qsizetype(wanted));
+    // Only the first table sizes the list: reserving again for every table
+    // would copy the list once per table.
+    if (file.symbols.isEmpty())
+        file.symbols.reserve(qsizetype(wanted));
     for (quint64 k = 1; k <= wanted; ++k) {
         const quint64 at = table.offset + k * entrySize;
         Elf::Symbol s;
