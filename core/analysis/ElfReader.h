@@ -85,6 +85,10 @@ QString formatName(const File &file);
 
 } // namespace Elf
 
+Q_DECLARE_TYPEINFO(Elf::Section, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Elf::Segment, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(Elf::Symbol, Q_RELOCATABLE_TYPE);
+
 namespace Ar {
 
 struct Member {

@@ -3,7 +3,6 @@
 #include "MapReaderParts.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -165,32 +164,15 @@ bool LinkerMap::parse(const QByteArray &data, File &file)
     if (!arm && !data.contains(gnuMarker()))
         return false;
 
-    // Lines as views into the bytes; names become text only where they are
-    // kept. Blanks and line feeds never occur inside a UTF-8 sequence, so
-    // splitting the bytes splits the text.
-    QList<QByteArrayView> lines;
-    lines.reserve(data.count('\n') + 1);
-    const char *p = data.constData();
-    const char *const end = p + data.size();
-    while (true) {
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        const char *lineEnd = nl ? nl : end;
-        qsizetype length = lineEnd - p;
-        if (length > 0 && p[length - 1] == '\r')
-            --length;
-        lines.append(QByteArrayView(p, length));
-        if (!nl)
-            break;
-        p = nl + 1;
-    }
-
     if (arm)
-        detail::parseArm(lines, file);
+        detail::parseArm(data, file);
     else
-        detail::parseGnu(lines, file);
+        detail::parseGnu(data, file);
 
-    std::stable_sort(file.inputs.begin(), file.inputs.end(),
-                     [](const InputSection &a, const InputSection &b) { return a.addr < b.addr; });
+    // Maps list their inputs mostly in address order already.
+    const auto byAddress = [](const InputSection &a, const InputSection &b) { return a.addr < b.addr; };
+    if (!std::is_sorted(file.inputs.cbegin(), file.inputs.cend(), byAddress))
+        std::stable_sort(file.inputs.begin(), file.inputs.end(), byAddress);
     return true;
 }
 

@@ -85,3 +85,10 @@ QString libraryOf(const QString &object);
 QString shortObject(const QString &path);
 
 } // namespace LinkerMap
+
+// Lists of these grow by moving bytes: a large map has hundreds of thousands.
+Q_DECLARE_TYPEINFO(LinkerMap::Region, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(LinkerMap::OutputSection, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(LinkerMap::InputSection, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(LinkerMap::Symbol, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(LinkerMap::Discarded, Q_RELOCATABLE_TYPE);

@@ -222,13 +222,12 @@ void ArmParser::finish()
 
 } // namespace
 
-void parseArm(const QList<QByteArrayView> &lines, File &file)
+void parseArm(const QByteArray &data, File &file)
 {
     file.kind = 1;
     file.tool = QStringLiteral("armlink");
     ArmParser parser(file);
-    for (QByteArrayView line : lines)
-        parser.line(line);
+    forEachLine(data, [&parser](QByteArrayView line) { parser.line(line); });
     parser.finish();
 }
 

@@ -31,6 +31,7 @@ public:
 private:
     enum class Mode { Off, Discarded, Memory, Map };
 
+    bool header(QByteArrayView line);
     bool addSection(const QString &name, qsizetype first);
     void inputSection(QByteArrayView name, qsizetype first);
     void symbol(quint64 addr);
@@ -48,28 +49,32 @@ private:
     QHash<QByteArray, QString> objects;
 };
 
+// The block headers, each alone in column 0; true when line is one.
+bool GnuParser::header(QByteArrayView line)
+{
+    if (startsWith(line, "Discarded input sections"))
+        mode = Mode::Discarded;
+    else if (startsWith(line, "Memory Configuration"))
+        mode = Mode::Memory;
+    else if (startsWith(line, "Linker script and memory map"))
+        mode = Mode::Map;
+    else if (startsWith(line, "Cross Reference Table") || startsWith(line, "Archive member included")
+             || startsWith(line, "Allocating common symbols"))
+        mode = Mode::Off;
+    else
+        return false;
+    return true;
+}
+
 void GnuParser::line(QByteArrayView line)
 {
     splitTokens(line, tokens);
     if (tokens.isEmpty())
         return;
-    if (startsWith(line, "Discarded input sections")) {
-        mode = Mode::Discarded;
+    const bool column0 = line.at(0) != ' ';
+    if (column0 && header(line))
         return;
-    }
-    if (startsWith(line, "Memory Configuration")) {
-        mode = Mode::Memory;
-        return;
-    }
-    if (startsWith(line, "Linker script and memory map")) {
-        mode = Mode::Map;
-        return;
-    }
-    if (startsWith(line, "Cross Reference Table") || startsWith(line, "Archive member included")
-        || startsWith(line, "Allocating common symbols")) {
-        mode = Mode::Off;
-        return;
-    }
+
 
     quint64 v = 0;
     switch (mode) {
@@ -95,7 +100,7 @@ void GnuParser::line(QByteArrayView line)
         break;
     }
 
-    if (line.at(0) != ' ') {
+    if (column0) {
         pendingSection = {};
         pendingInput = {};
         current = -1;
@@ -218,7 +223,7 @@ void GnuParser::inputSection(QByteArrayView name, qsizetype first)
     in.object = object(first + 2);
     in.output = out.name;
     in.kind = out.bss != 0 ? 2 : out.data != 0 ? 1 : 0;
-    file.inputs.append(in);
+    file.inputs.append(std::move(in));
     lastInput = file.inputs.size() - 1;
 }
 
@@ -234,7 +239,7 @@ void GnuParser::symbol(quint64 addr)
     s.addr = addr;
     s.object = in.object;
     s.section = in.output;
-    file.symbols.append(s);
+    file.symbols.append(std::move(s));
     inputOfSymbol.append(lastInput);
 }
 
@@ -245,8 +250,12 @@ void GnuParser::estimateSymbolSizes()
     QList<Symbol> &symbols = file.symbols;
     QList<qsizetype> order(symbols.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&symbols](qsizetype a, qsizetype b) { return symbols.at(a).addr < symbols.at(b).addr; });
+    const auto byAddress = [&symbols](qsizetype a, qsizetype b) { return symbols.at(a).addr < symbols.at(b).addr; };
+    // ld writes symbols in address order within each section, so the sort
+    // and the rebuild below are usually not needed.
+    const bool inOrder = std::is_sorted(order.cbegin(), order.cend(), byAddress);
+    if (!inOrder)
+        std::stable_sort(order.begin(), order.end(), byAddress);
 
     // Walked from the back: a symbol followed by one of the same section at
     // the same address ends where that one ends, so no run is scanned twice.
@@ -263,6 +272,13 @@ void GnuParser::estimateSymbolSizes()
         ends[k] = end;
     }
 
+    if (inOrder) {
+        for (qsizetype k = 0; k < symbols.size(); ++k) {
+            Symbol &s = symbols[k];
+            s.size = ends.at(k) > s.addr ? ends.at(k) - s.addr : 0;
+        }
+        return;
+    }
     QList<Symbol> sorted;
     sorted.reserve(symbols.size());
     for (qsizetype k = 0; k < order.size(); ++k) {
@@ -275,13 +291,12 @@ void GnuParser::estimateSymbolSizes()
 
 } // namespace
 
-void parseGnu(const QList<QByteArrayView> &lines, File &file)
+void parseGnu(const QByteArray &data, File &file)
 {
     file.kind = 0;
     file.tool = QStringLiteral("GNU ld");
     GnuParser parser(file);
-    for (QByteArrayView line : lines)
-        parser.line(line);
+    forEachLine(data, [&parser](QByteArrayView line) { parser.line(line); });
     parser.estimateSymbolSizes();
 }
 

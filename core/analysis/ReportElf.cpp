@@ -145,6 +145,27 @@ void pad(QString &out, QStringView text, int width)
         out.resize(out.size() + fill, QLatin1Char(' '));
 }
 
+void pad(QString &out, QLatin1String text, int width)
+{
+    const qsizetype fill = qMax<qsizetype>(0, qAbs(width) - text.size());
+    if (width > 0)
+        out.resize(out.size() + fill, QLatin1Char(' '));
+    out.append(text);
+    if (width < 0)
+        out.resize(out.size() + fill, QLatin1Char(' '));
+}
+
+void pad(QString &out, quint64 number, int width)
+{
+    char digits[20];
+    int n = sizeof digits;
+    do {
+        digits[--n] = char('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    pad(out, QLatin1String(digits + n, qsizetype(sizeof digits) - n), width);
+}
+
 QString hexW(quint64 value, int width)
 {
     return QString::number(value, 16).rightJustified(width, QLatin1Char('0'));

@@ -8,28 +8,117 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace BinaryReport::detail {
 namespace {
 
-// util::hex32 without its three temporary strings; the pages print one or
-// two per row of lists that can run to hundreds of thousands of rows.
-void appendHex32(QString &out, quint64 value)
+// Digits of value in base 10 or 16 (upper case) at the end of buffer;
+// gives where they start.
+char *digitsOf(quint64 value, int base, char *end)
 {
     static const char kDigits[] = "0123456789ABCDEF";
-    char digits[16];
-    int n = 0;
     do {
-        digits[n++] = kDigits[value & 0xF];
-        value >>= 4;
+        *--end = kDigits[value % unsigned(base)];
+        value /= unsigned(base);
     } while (value != 0);
-    out += QLatin1String("0x");
-    for (int i = n; i < 8; ++i)
-        out += QLatin1Char('0');
-    while (n > 0)
-        out += QLatin1Char(digits[--n]);
+    return end;
+}
+
+// Writes the rows of the input-section and symbol pages straight into a
+// page sized for them: those pages can hold hundreds of thousands of rows.
+class RowWriter
+{
+public:
+    explicit RowWriter(QChar *at)
+        : p(at)
+    {
+    }
+
+    static qsizetype hex32Length(quint64 value)
+    {
+        char buffer[16];
+        return 2 + qMax<qsizetype>(8, buffer + 16 - digitsOf(value, 16, buffer + 16));
+    }
+    static qsizetype decimalLength(quint64 value)
+    {
+        char buffer[20];
+        return buffer + 20 - digitsOf(value, 10, buffer + 20);
+    }
+
+    void hex32(quint64 value)
+    {
+        char buffer[16];
+        const char *from = digitsOf(value, 16, buffer + 16);
+        latin1("0x", 2);
+        blanksOr('0', 8 - (buffer + 16 - from));
+        latin1(from, buffer + 16 - from);
+    }
+    void decimal(quint64 value, int width)
+    {
+        char buffer[20];
+        const char *from = digitsOf(value, 10, buffer + 20);
+        blanksOr(' ', width - (buffer + 20 - from));
+        latin1(from, buffer + 20 - from);
+    }
+    void text(const QString &s, int width = 0)
+    {
+        std::copy(s.cbegin(), s.cend(), p);
+        p += s.size();
+        blanksOr(' ', -width - s.size());
+    }
+    void latin1(const char *s, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            *p++ = QLatin1Char(s[i]);
+    }
+    void blanksOr(char c, qsizetype n)
+    {
+        for (; n > 0; --n)
+            *p++ = QLatin1Char(c);
+    }
+
+    QChar *p;
+};
+
+qsizetype listRowLength(quint64 addr, quint64 size, const QString &where, const QString &name, const QString &object)
+{
+    return RowWriter::hex32Length(addr) + 3 + qMax<qsizetype>(10, RowWriter::decimalLength(size)) + 2
+           + qMax<qsizetype>(20, where.size()) + 1 + qMax<qsizetype>(40, name.size()) + 1 + object.size() + 1;
+}
+
+void listRow(RowWriter &w, quint64 addr, quint64 size, const QString &where, const QString &name,
+             const QString &object)
+{
+    w.hex32(addr);
+    w.latin1("   ", 3);
+    w.decimal(size, 10);
+    w.latin1("  ", 2);
+    w.text(where, -20);
+    w.latin1(" ", 1);
+    w.text(name, -40);
+    w.latin1(" ", 1);
+    w.text(object);
+    w.latin1("\n", 1);
+}
+
+// A page of rows, one per item, after title.
+template <typename T, typename Row>
+QString listPage(const QString &title, const QList<T> &items, Row row)
+{
+    qsizetype length = title.size();
+    for (const T &item : items)
+        length += row(item, nullptr);
+    QString text = title;
+    text.resize(length);
+    RowWriter w(text.data() + title.size());
+    for (const T &item : items)
+        row(item, &w);
+    Q_ASSERT(w.p == text.constData() + length);
+    return text;
 }
 
 QString usageBar(quint64 used, quint64 length)
@@ -40,22 +129,6 @@ QString usageBar(quint64 used, quint64 length)
     const int cells = int(qMin(20.0, pct * 20.0 / 100.0 + 0.5));
     return QStringLiteral("[%1%2] %3%")
         .arg(QString(cells, QLatin1Char('#')), QString(20 - cells, QLatin1Char('.')), QString::number(pct, 'f', 1));
-}
-
-// One row of the input-section and symbol pages.
-void listRow(QString &out, quint64 addr, quint64 size, const QString &where, const QString &name,
-             const QString &object)
-{
-    appendHex32(out, addr);
-    out += QLatin1String("   ");
-    pad(out, size, 10);
-    out += QLatin1String("  ");
-    pad(out, where, -20);
-    out += QLatin1Char(' ');
-    pad(out, name, -40);
-    out += QLatin1Char(' ');
-    out += object;
-    out += QLatin1Char('\n');
 }
 
 QString sectionPage(const LinkerMap::File &map)
@@ -96,15 +169,20 @@ void addKind(SizeInfo &size, quint8 kind, quint64 bytes)
 
 QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 {
+    // Summed per object first; an object's library follows from its name.
+    QHash<QString, SizeInfo> perObject;
+    SizeInfo sum;
+    for (const LinkerMap::InputSection &in : map.inputs) {
+        addKind(perObject[in.object], in.kind, in.size);
+        addKind(sum, in.kind, in.size);
+    }
     QMap<QString, SizeInfo> libraries;
     QMap<QString, SizeInfo> objects;
-    SizeInfo sum;
     const QString project = QCoreApplication::translate("BinaryReport", "(file .o của project)");
-    for (const LinkerMap::InputSection &in : map.inputs) {
-        addKind(objects[in.object], in.kind, in.size);
-        const QString library = LinkerMap::libraryOf(in.object);
-        addKind(libraries[library.isEmpty() ? project : library], in.kind, in.size);
-        addKind(sum, in.kind, in.size);
+    for (auto it = perObject.cbegin(); it != perObject.cend(); ++it) {
+        objects.insert(it.key(), it.value());
+        const QString library = LinkerMap::libraryOf(it.key());
+        libraries[library.isEmpty() ? project : library].add(it.value());
     }
     // What no input section explains: alignment padding, heap and stack
     // reservations, data the linker made itself.
@@ -123,40 +201,53 @@ QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 
 QString inputPage(const LinkerMap::File &map)
 {
-    QString text = QCoreApplication::translate(
+    const QString title = QCoreApplication::translate(
         "BinaryReport",
         "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n");
-    text.reserve(text.size() + map.inputs.size() * 100);
-    for (const LinkerMap::InputSection &in : map.inputs)
-        listRow(text, in.addr, in.size, in.output, in.name, in.object);
-    return text;
+    return listPage(title, map.inputs, [](const LinkerMap::InputSection &in, RowWriter *w) -> qsizetype {
+        if (w)
+            listRow(*w, in.addr, in.size, in.output, in.name, in.object);
+        return listRowLength(in.addr, in.size, in.output, in.name, in.object);
+    });
 }
 
 QString symbolPage(const LinkerMap::File &map)
 {
-    QString text;
+    QString title;
     if (map.kind == 0)
-        text = QCoreApplication::translate(
+        title = QCoreApplication::translate(
             "BinaryReport",
             "GNU ld không ghi kích thước symbol: cột Kích thước là ước lượng, tính tới symbol kế tiếp trong cùng "
             "input section.\nSymbol static không có trong map; xem chúng ở trang Input section.\n\n");
-    text += QCoreApplication::translate(
+    title += QCoreApplication::translate(
         "BinaryReport",
         "Địa chỉ      Kích thước  Section              Symbol                                   File\n");
-    text.reserve(text.size() + map.symbols.size() * 100);
-    for (const LinkerMap::Symbol &s : map.symbols)
-        listRow(text, s.addr, s.size, s.section, s.name, s.object);
+    QString text = listPage(title, map.symbols, [](const LinkerMap::Symbol &s, RowWriter *w) -> qsizetype {
+        if (w)
+            listRow(*w, s.addr, s.size, s.section, s.name, s.object);
+        return listRowLength(s.addr, s.size, s.section, s.name, s.object);
+    });
     if (map.symbols.isEmpty())
         text += QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
     return text;
 }
 
+// The first count entries of list by size, largest first, equal sizes in
+// list order; sorted through indexes, so no entry is copied.
 template <typename T>
-QList<T> bySizeDescending(const QList<T> &list)
+QList<qsizetype> largestFirst(const QList<T> &list, qsizetype count)
 {
-    QList<T> sorted = list;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const T &a, const T &b) { return a.size > b.size; });
-    return sorted;
+    QList<qsizetype> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto before = [&list](qsizetype a, qsizetype b) {
+        const quint64 sa = list.at(a).size;
+        const quint64 sb = list.at(b).size;
+        return sa != sb ? sa > sb : a < b;
+    };
+    count = qMin(count, order.size());
+    std::partial_sort(order.begin(), order.begin() + count, order.end(), before);
+    order.resize(count);
+    return order;
 }
 
 } // namespace
@@ -196,12 +287,13 @@ QString mapOverview(const QString &path, const LinkerMap::File &map, const SizeI
             "BinaryReport", "\nFile map không ghi giới hạn vùng nhớ, nên không tính được tỉ lệ đã dùng.\n");
     }
 
-    const QList<LinkerMap::InputSection> largest = bySizeDescending(map.inputs).mid(0, 20);
+    const QList<qsizetype> largest = largestFirst(map.inputs, 20);
     if (!largest.isEmpty()) {
         text += QCoreApplication::translate(
             "BinaryReport",
             "\nINPUT SECTION LỚN NHẤT\n  Kích thước  Địa chỉ      Section                                  File\n");
-        for (const LinkerMap::InputSection &in : largest) {
+        for (qsizetype i : largest) {
+            const LinkerMap::InputSection &in = map.inputs.at(i);
             text += QLatin1String("  ");
             pad(text, in.size, 10);
             text += QLatin1String("  ") + util::hex32(in.addr) + QLatin1String("   ");
@@ -214,15 +306,16 @@ QString mapOverview(const QString &path, const LinkerMap::File &map, const SizeI
 
 QString mapDiscarded(const LinkerMap::File &map)
 {
-    const QList<LinkerMap::Discarded> sorted = bySizeDescending(map.discarded);
+    const QList<qsizetype> sorted = largestFirst(map.discarded, map.discarded.size());
     quint64 total = 0;
-    for (const LinkerMap::Discarded &d : sorted)
+    for (const LinkerMap::Discarded &d : map.discarded)
         total += d.size;
     QString text = QCoreApplication::translate("BinaryReport",
                                                "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
                                                "Section                                  File\n")
                        .arg(QString::number(sorted.size()), QString::number(total));
-    for (const LinkerMap::Discarded &d : sorted) {
+    for (qsizetype i : sorted) {
+        const LinkerMap::Discarded &d = map.discarded.at(i);
         pad(text, d.size, 10);
         text += QLatin1String("  ");
         pad(text, d.name, -40);

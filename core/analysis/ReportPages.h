@@ -32,10 +32,9 @@ inline const QString kSizeHeader = QStringLiteral("     text      data       bss
 // Appends text padded with blanks to |width|: on the left for a positive
 // width, on the right for a negative one; never cut.
 void pad(QString &out, QStringView text, int width);
-inline void pad(QString &out, quint64 number, int width)
-{
-    pad(out, QString::number(number), width);
-}
+void pad(QString &out, QLatin1String text, int width);
+// A decimal number, padded the same way; no temporary string.
+void pad(QString &out, quint64 number, int width);
 // Lower-case hex, zero-padded on the left to width digits; never cut.
 QString hexW(quint64 value, int width);
 
