@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 QByteArray elfWithSymbols(int count)
 {

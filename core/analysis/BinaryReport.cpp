@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using BinaryReport::Result;
@@ -237,6 +241,20 @@ void espReport(const QString &path, const QByteArray &data, const EspImage::Info
 
 } // namespace
 
+void BinaryReport::detail::preferHugePages(void *start, qsizetype bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    const quintptr from = (quintptr(start) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(start);
+    Q_UNUSED(bytes);
+#endif
+}
+
 BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
 {
     Result result;
@@ -260,13 +278,11 @@ BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
         return result;
     }
 
-    // At most the limit, even if the file grew since its size was read.
-    const QByteArray data = file.read(kMaxFileSize + 1);
-    if (data.size() > kMaxFileSize) {
-        result.error = QCoreApplication::translate("BinaryReport", "File quá lớn (%1 MB), giới hạn %2 MB")
-                           .arg(number(quint64(data.size()) / 1048576), number(kMaxFileSize / 1048576));
-        return result;
-    }
+    // The size read above and not more, even if the file grows meanwhile.
+    QByteArray data(qsizetype(file.size()), Qt::Uninitialized);
+    preferHugePages(data.data(), data.size());
+    const qint64 got = file.read(data.data(), data.size());
+    data.truncate(qMax<qint64>(got, 0));
     file.close();
 
     const bool isLibrary = ext == QLatin1String("a") || ext == QLatin1String("lib");

@@ -47,6 +47,8 @@ private:
     QList<qsizetype> inputOfSymbol; // parallel to file.symbols
     // One shortened text per object path, shared by all its sections.
     QHash<QByteArray, QString> objects;
+    QByteArray lastObjectRaw;
+    QString lastObject;
 };
 
 // The block headers, each alone in column 0; true when line is one.
@@ -192,10 +194,15 @@ QString GnuParser::object(qsizetype first)
     const QByteArray raw = tokens.size() == first + 1
                                ? QByteArray::fromRawData(tokens[first].data(), tokens[first].size())
                                : joinTokens(tokens, first);
+    // An object's sections mostly come one after another.
+    if (raw == lastObjectRaw)
+        return lastObject;
     auto it = objects.constFind(raw);
     if (it == objects.cend())
         it = objects.insert(raw, shortObject(QString::fromUtf8(raw)));
-    return it.value();
+    lastObjectRaw = it.key();
+    lastObject = it.value();
+    return lastObject;
 }
 
 void GnuParser::inputSection(QByteArrayView name, qsizetype first)
@@ -229,8 +236,8 @@ void GnuParser::inputSection(QByteArrayView name, qsizetype first)
 
 void GnuParser::symbol(quint64 addr)
 {
-    const QByteArray name = tokens.size() == 2 ? QByteArray::fromRawData(tokens[1].data(), tokens[1].size())
-                                               : joinTokens(tokens, 1);
+    const QByteArray joined = tokens.size() == 2 ? QByteArray() : joinTokens(tokens, 1);
+    const QByteArrayView name = tokens.size() == 2 ? tokens[1] : QByteArrayView(joined);
     if (name.startsWith('(') || name.contains('=') || name.startsWith("PROVIDE") || name.startsWith("[!provide]"))
         return;
     const InputSection &in = file.inputs.at(lastInput);

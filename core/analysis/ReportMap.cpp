@@ -112,7 +112,10 @@ QString listPage(const QString &title, const QList<T> &items, Row row)
     qsizetype length = title.size();
     for (const T &item : items)
         length += row(item, nullptr);
-    QString text = title;
+    QString text;
+    text.reserve(length);
+    preferHugePages(text.data(), length * qsizetype(sizeof(QChar)));
+    text.append(title);
     text.resize(length);
     RowWriter w(text.data() + title.size());
     for (const T &item : items)
