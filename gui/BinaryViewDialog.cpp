@@ -22,6 +22,7 @@ BinaryViewDialog::BinaryViewDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     header = new QLabel(this);
+    header->setTextFormat(Qt::RichText);
     header->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(header);
     tabs = new QTabWidget(this);

@@ -417,8 +417,11 @@ void tst_ReportPages::archiveOfOtherData()
     x86.is64 = true;
     BinaryReport::Result mixed;
     archiveReport(QStringLiteral("/tmp/mixed.a"),
-                  "!<arch>\n" + member("arm.o/", arm.build()) + member("x86.o/", x86.build()), mixed);
+                  "!<arch>\n" + member("arm%2.o/", arm.build()) + member("x86.o/", x86.build()), mixed);
     QVERIFY(mixed.summary.startsWith(QStringLiteral("2 member (2 ELF, elf64-x86-64), ")));
+    // A name holding "%2" is printed as it is, not filled a second time.
+    QVERIFY(mixed.pages.at(0).text.contains(QStringLiteral("  arm%2.o (ex mixed.a)\n")));
+    QVERIFY(mixed.pages.at(1).text.contains(QStringLiteral("\narm%2.o:     file format elf32-littlearm\n")));
     QCOMPARE(mixed.format, QStringLiteral("Archive (thư viện tĩnh)"));
 }
 
