@@ -488,7 +488,7 @@ void tst_ElfReader::craftedTablesStayBounded()
     for (int i = 0; i < 4096; ++i) {
         QByteArray e;
         c.put(e, quint64(i), 4);
-        c.put(e, 0, 12);
+        e.append(QByteArray(12, '\0'));
         entries.append(e);
     }
     Sec symtab2 = section(".symtab", 2);
