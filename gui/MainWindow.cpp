@@ -449,8 +449,6 @@ void MainWindow::buildMenus()
     binaryFileAction = viewMenu->addAction(QStringLiteral("Binary file"));
     binaryFileAction->setToolTip(tr("Xem layout file .hex/.bin, section/symbol của .elf/.o/.so/.a hoặc linker map .map "
                                     "(không cần kết nối chip)"));
-    // The report window is not part of this build yet.
-    binaryFileAction->setEnabled(false);
 
     QMenu *languageMenu = menuBar()->addMenu(tr("Language"));
     languageGroup = new QActionGroup(this);
@@ -485,6 +483,7 @@ void MainWindow::connectUi()
     connect(languageGroup, &QActionGroup::triggered, this,
             [this](QAction *action) { switchLanguage(action->data().toString()); });
     connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(binaryFileAction, &QAction::triggered, this, &MainWindow::openBinaryView);
     connect(aboutQtAction, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
     connect(portRescanBtn, &QPushButton::clicked, this, [this] { refreshPorts(true); });
     connect(probeRescanBtn, &QPushButton::clicked, this, [this] { run(QStringLiteral("probes")); });

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class BinaryViewDialog;
 class CommandEngine;
 class EspImageTable;
 class QAction;
@@ -140,6 +141,7 @@ private:
     void saveSettings();
     void switchLanguage(const QString &code);
     void showAbout();
+    void openBinaryView();
 
     Environment environment;
 
@@ -163,6 +165,7 @@ private:
     bool geometryRestored = false;
     quint32 memAddr = 0;
     QByteArray memData;
+    BinaryViewDialog *binaryView = nullptr; // made on first use, then kept
 
     // Only the override cursor that this window set is ever restored, once.
     bool busyCursorSet = false;

@@ -1,9 +1,11 @@
 // The window's choices across runs and language restarts, the language
-// switch and the About box.
+// switch, the About box and the report window.
 
 #include "MainWindow.h"
 
+#include "BinaryViewDialog.h"
 #include "EspImageTable.h"
+#include "Util.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -134,4 +136,27 @@ void MainWindow::showAbout()
     box.exec();
     if (openLicenses && box.clickedButton() == openLicenses)
         QDesktopServices::openUrl(QUrl::fromLocalFile(licenses));
+}
+
+void MainWindow::openBinaryView()
+{
+    QString path = isEsp32() ? espTable->currentFile() : fileEdit->text().trimmed();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        path = askFile(environment.files, this,
+                       {FileQuestion::Kind::OpenFile, tr("Chọn file nhị phân"), QString(),
+                        tr("Hỗ trợ (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;Tất cả (*)")})
+                   .value(0);
+        if (path.isEmpty())
+            return;
+    }
+    if (!binaryView) {
+        binaryView = new BinaryViewDialog(this);
+        binaryView->setFileAsker(environment.files);
+    }
+    const std::optional<quint64> address = util::parseNumber(loadAddrEdit->text().trimmed());
+    const quint32 base = address && *address <= 0xFFFFFFFFu ? quint32(*address) : 0x08000000u;
+    binaryView->showFile(path, base);
+    binaryView->show();
+    binaryView->raise();
+    binaryView->activateWindow();
 }

@@ -6,7 +6,7 @@ korvane_packages=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
     libgl-dev
-    binutils gcc-arm-none-eabi binutils-arm-none-eabi
+    binutils gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi llvm
     stm32flash socat
 )
 # The fuzz targets need clang with libFuzzer's runtime.

@@ -2,6 +2,472 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="vi">
 <context>
+    <name>BinaryReport</name>
+    <message>
+        <source>
+BẢNG VECTOR (Cortex-M) @ %1
+</source>
+        <translation>
+VECTOR TABLE (Cortex-M) @ %1
+</translation>
+    </message>
+    <message>
+        <source>không nằm trong SRAM?</source>
+        <translation>not in SRAM?</translation>
+    </message>
+    <message>
+        <source>không dùng</source>
+        <translation>unused</translation>
+    </message>
+    <message>
+        <source>thiếu bit Thumb!</source>
+        <translation>missing Thumb bit!</translation>
+    </message>
+    <message>
+        <source>  (bảng vector có vẻ dừng ở đây: từ %1 trở đi là code / dữ liệu)
+</source>
+        <translation>  (the vector table seems to end here: from %1 on it is code / data)
+</translation>
+    </message>
+    <message>
+        <source>  Cảnh báo: đầu file có vẻ không phải bảng vector (SP ngoài SRAM hoặc Reset_Handler thiếu bit Thumb)
+</source>
+        <translation>  Warning: the start of the file does not look like a vector table (SP outside SRAM or Reset_Handler missing the Thumb bit)
+</translation>
+    </message>
+    <message>
+        <source>Binary thô (.bin)</source>
+        <translation>Raw binary (.bin)</translation>
+    </message>
+    <message>
+        <source>Định dạng   : %1
+</source>
+        <translation>Format      : %1
+</translation>
+    </message>
+    <message>
+        <source>Record      : %1 dòng, %2 record dữ liệu, %3 record 04 (ext linear), %4 record 02 (ext segment)%5
+</source>
+        <translation>Records     : %1 lines, %2 data records, %3 type-04 records (ext linear), %4 type-02 records (ext segment)%5
+</translation>
+    </message>
+    <message>
+        <source>, có record 05</source>
+        <translation>, has type-05 record</translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp : %1 (file .bin không chứa địa chỉ, lấy từ ô &quot;Địa chỉ&quot; trong khung Firmware)
+</source>
+        <translation>Load address: %1 (.bin files carry no address; taken from the &quot;Address&quot; field in the Firmware box)
+</translation>
+    </message>
+    <message>
+        <source>Dữ liệu     : %1 byte (0x%2) trong %3 segment
+</source>
+        <translation>Data        : %1 bytes (0x%2) in %3 segment(s)
+</translation>
+    </message>
+    <message>
+        <source>Vùng nhớ    : %1 .. %2 (trải dài %3 byte)
+</source>
+        <translation>Memory      : %1 .. %2 (spans %3 bytes)
+</translation>
+    </message>
+    <message>
+        <source>
+SEGMENT
+  #   Bắt đầu      Kết thúc     Kích thước
+</source>
+        <translation>
+SEGMENTS
+  #   Start        End          Size
+</translation>
+    </message>
+    <message>
+        <source>      (khoảng trống %1 byte)
+</source>
+        <translation>      (gap of %1 bytes)
+</translation>
+    </message>
+    <message>
+        <source>... (chỉ hiện %1 byte đầu)
+</source>
+        <translation>... (only the first %1 bytes are shown)
+</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>Hex dump</source>
+        <translation>Hex dump</translation>
+    </message>
+    <message>
+        <source>File        : %1
+Loại        : %2
+</source>
+        <translation>File        : %1
+Type        : %2
+</translation>
+    </message>
+    <message>
+        <source>Chip        : %1
+</source>
+        <translation>Chip        : %1
+</translation>
+    </message>
+    <message>
+        <source>Kích thước  : %1 byte
+</source>
+        <translation>Size        : %1 bytes
+</translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp : %1 (gợi ý)
+</source>
+        <translation>Load address: %1 (suggested)
+</translation>
+    </message>
+    <message>
+        <source>Flash       : %1, %2, %3
+</source>
+        <translation>Flash       : %1, %2, %3
+</translation>
+    </message>
+    <message>
+        <source>
+SEGMENT (nạp vào RAM / map từ flash)
+  #   Địa chỉ nạp  Offset file  Kích thước
+</source>
+        <translation>
+SEGMENTS (loaded into RAM / mapped from flash)
+  #   Load addr    File offset  Size
+</translation>
+    </message>
+    <message>
+        <source>
+ỨNG DỤNG (esp_app_desc_t)
+  Project : %1
+  Version : %2
+  Build   : %3 %4
+  ESP-IDF : %5
+</source>
+        <translation>
+APPLICATION (esp_app_desc_t)
+  Project : %1
+  Version : %2
+  Build   : %3 %4
+  ESP-IDF : %5
+</translation>
+    </message>
+    <message>
+        <source>
+BẢNG PHÂN VÙNG
+  Tên              Loại            Offset      Kích thước
+</source>
+        <translation>
+PARTITION TABLE
+  Name             Type            Offset      Size
+</translation>
+    </message>
+    <message>
+        <source>, %1 phân vùng</source>
+        <translation>, %1 partitions</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>File quá lớn (%1 MB), giới hạn %2 MB</source>
+        <translation>File too large (%1 MB), limit is %2 MB</translation>
+    </message>
+    <message>
+        <source>File .map này không phải linker map của GNU ld hoặc armlink (Keil)</source>
+        <translation>This .map file is not a GNU ld or armlink (Keil) linker map</translation>
+    </message>
+    <message>
+        <source> (đuôi .bin nhưng nội dung là ELF)</source>
+        <translation> (.bin extension but the content is ELF)</translation>
+    </message>
+    <message>
+        <source>Đuôi .%1 nhưng nội dung không phải ELF (có thể là linker script hoặc file hỏng)</source>
+        <translation>.%1 extension but the content is not ELF (maybe a linker script or a corrupted file)</translation>
+    </message>
+    <message>
+        <source>Không nhận ra loại file .%1. Hỗ trợ: .hex .bin (firmware), .elf .axf .o .so (ELF), .a (thư viện tĩnh), .map (linker map)</source>
+        <translation>Unknown file type .%1. Supported: .hex .bin (firmware), .elf .axf .o .so (ELF), .a (static library), .map (linker map)</translation>
+    </message>
+    <message>
+        <source>
+Section trong từng segment:
+</source>
+        <translation>
+Sections in each segment:
+</translation>
+    </message>
+    <message>
+        <source>  (không có section)
+</source>
+        <translation>  (no sections)
+</translation>
+    </message>
+    <message>
+        <source>DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):
+</source>
+        <translation>DYNAMIC SYMBOL TABLE (no .symtab, file is stripped):
+</translation>
+    </message>
+    <message>
+        <source>  (không có symbol)
+</source>
+        <translation>  (no symbols)
+</translation>
+    </message>
+    <message>
+        <source>Định dạng   : %1 (%2-bit, %3 endian)
+</source>
+        <translation>Format      : %1 (%2-bit, %3 endian)
+</translation>
+    </message>
+    <message>
+        <source>Loại        : %1
+</source>
+        <translation>Type        : %1
+</translation>
+    </message>
+    <message>
+        <source>Kiến trúc   : %1
+</source>
+        <translation>Machine     : %1
+</translation>
+    </message>
+    <message>
+        <source>
+KÍCH THƯỚC (như lệnh size)
+</source>
+        <translation>
+SIZE (like the size command)
+</translation>
+    </message>
+    <message>
+        <source>  -&gt; flash dùng ≈ text + data = %1 byte, RAM dùng ≈ data + bss = %2 byte
+</source>
+        <translation>  -&gt; flash used ≈ text + data = %1 bytes, RAM used ≈ data + bss = %2 bytes
+</translation>
+    </message>
+    <message>
+        <source>Tổng quan</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>Vùng nhớ (segment)</source>
+        <translation>Memory (segments)</translation>
+    </message>
+    <message>
+        <source>Section</source>
+        <translation>Sections</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbols</translation>
+    </message>
+    <message>
+        <source>Archive (thư viện tĩnh)</source>
+        <translation>Archive (static library)</translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>  #  %1 %2  Định dạng
+</source>
+        <translation>  #  %1 %2  Format
+</translation>
+    </message>
+    <message>
+        <source>không phải ELF (COFF / dữ liệu khác?)</source>
+        <translation>not ELF (COFF / other data?)</translation>
+    </message>
+    <message>
+        <source>File        : %1
+Định dạng   : %2
+Member      : %3
+
+</source>
+        <translation>File        : %1
+Format      : %2
+Members     : %3
+
+</translation>
+    </message>
+    <message>
+        <source>DANH SÁCH MEMBER
+</source>
+        <translation>MEMBER LIST
+</translation>
+    </message>
+    <message>
+        <source>
+(ẩn %1 section debug, rỗng hoặc chỉ giữ chỗ)
+</source>
+        <translation>
+(%1 debug, empty or placeholder sections hidden)
+</translation>
+    </message>
+    <message>
+        <source>(file .o của project)</source>
+        <translation>(project .o files)</translation>
+    </message>
+    <message>
+        <source>(linker cấp: byte đệm, heap, stack)</source>
+        <translation>(allocated by linker: padding, heap, stack)</translation>
+    </message>
+    <message>
+        <source>THEO THƯ VIỆN
+</source>
+        <translation>BY LIBRARY
+</translation>
+    </message>
+    <message>
+        <source>
+THEO FILE OBJECT
+</source>
+        <translation>
+BY OBJECT FILE
+</translation>
+    </message>
+    <message>
+        <source>Địa chỉ      Kích thước  Đầu ra               Section                                  File
+</source>
+        <translation>Address      Size        Output               Section                                  File
+</translation>
+    </message>
+    <message>
+        <source>GNU ld không ghi kích thước symbol: cột Kích thước là ước lượng, tính tới symbol kế tiếp trong cùng input section.
+Symbol static không có trong map; xem chúng ở trang Input section.
+
+</source>
+        <translation>GNU ld does not record symbol sizes: the Size column is an estimate, measured up to the next symbol in the same input section.
+Static symbols are not in the map; see them on the Input section page.
+
+</translation>
+    </message>
+    <message>
+        <source>Địa chỉ      Kích thước  Section              Symbol                                   File
+</source>
+        <translation>Address      Size        Section              Symbol                                   File
+</translation>
+    </message>
+    <message>
+        <source>Tên</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>
+VÙNG NHỚ
+  %1 Bắt đầu      Dung lượng    Đã dùng       Tỉ lệ
+</source>
+        <translation>
+MEMORY REGIONS
+  %1 Start        Capacity      Used          Usage
+</translation>
+    </message>
+    <message>
+        <source>
+File map không ghi giới hạn vùng nhớ, nên không tính được tỉ lệ đã dùng.
+</source>
+        <translation>
+The map file does not record memory limits, so usage percentages cannot be calculated.
+</translation>
+    </message>
+    <message>
+        <source>
+INPUT SECTION LỚN NHẤT
+  Kích thước  Địa chỉ      Section                                  File
+</source>
+        <translation>
+LARGEST INPUT SECTIONS
+  Size        Address      Section                                  File
+</translation>
+    </message>
+    <message>
+        <source>Linker đã loại %1 section không dùng, tổng %2 byte.
+
+Kích thước  Section                                  File
+</source>
+        <translation>The linker removed %1 unused sections, %2 bytes in total.
+
+Size        Section                                  File
+</translation>
+    </message>
+    <message>
+        <source>Theo file</source>
+        <translation>By file</translation>
+    </message>
+    <message>
+        <source>Input section</source>
+        <translation>Input section</translation>
+    </message>
+    <message>
+        <source>Đã loại bỏ</source>
+        <translation>Discarded</translation>
+    </message>
+</context>
+<context>
+    <name>BinaryViewDialog</name>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; &amp;nbsp;—&amp;nbsp; %2&lt;br&gt;%3</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; &amp;nbsp;—&amp;nbsp; %2&lt;br&gt;%3</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt;&lt;br&gt;Lỗi: %2</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt;&lt;br&gt;Error: %2</translation>
+    </message>
+    <message>
+        <source>Binary file</source>
+        <translation>Binary file</translation>
+    </message>
+    <message>
+        <source>Mở file khác...</source>
+        <translation>Open another file...</translation>
+    </message>
+    <message>
+        <source>Lưu báo cáo...</source>
+        <translation>Save report...</translation>
+    </message>
+    <message>
+        <source>Đóng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Binary file - %1</source>
+        <translation>Binary file - %1</translation>
+    </message>
+    <message>
+        <source>Chọn file nhị phân</source>
+        <translation>Choose a binary file</translation>
+    </message>
+    <message>
+        <source>Hỗ trợ (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;Firmware (*.hex *.ihx *.bin);;ELF (*.elf *.axf *.out *.o *.so *.so.*);;Thư viện tĩnh (*.a *.lib);;Linker map (*.map);;Tất cả (*)</source>
+        <translation>Supported (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;Firmware (*.hex *.ihx *.bin);;ELF (*.elf *.axf *.out *.o *.so *.so.*);;Static libraries (*.a *.lib);;Linker map (*.map);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Lưu báo cáo</source>
+        <translation>Save report</translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation>Text (*.txt)</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>ChipDb</name>
     <message>
         <source>STM32 (PID chưa có trong bảng)</source>
@@ -195,6 +661,61 @@
     <message>
         <source>bắt đầu bằng %1</source>
         <translation>it begins with %1</translation>
+    </message>
+</context>
+<context>
+    <name>ElfReader</name>
+    <message>
+        <source>Thin archive (chỉ chứa đường dẫn) chưa được hỗ trợ</source>
+        <translation>Thin archives (containing only paths) are not supported yet</translation>
+    </message>
+    <message>
+        <source>Không phải archive (thiếu &quot;!&lt;arch&gt;&quot;)</source>
+        <translation>Not an archive (missing &quot;!&lt;arch&gt;&quot;)</translation>
+    </message>
+    <message>
+        <source>Header member hỏng tại offset %1</source>
+        <translation>Corrupted member header at offset %1</translation>
+    </message>
+    <message>
+        <source>Kích thước member không hợp lệ tại offset %1</source>
+        <translation>Invalid member size at offset %1</translation>
+    </message>
+    <message>
+        <source>Không phải file ELF (sai magic 7F 45 4C 46)</source>
+        <translation>Not an ELF file (bad magic 7F 45 4C 46)</translation>
+    </message>
+    <message>
+        <source>ELF class không hợp lệ: %1</source>
+        <translation>Invalid ELF class: %1</translation>
+    </message>
+    <message>
+        <source>ELF header bị cắt cụt</source>
+        <translation>ELF header is truncated</translation>
+    </message>
+    <message>
+        <source>Bảng section nằm ngoài file (file hỏng hoặc bị cắt)</source>
+        <translation>Section table lies outside the file (corrupted or truncated file)</translation>
+    </message>
+    <message>
+        <source>Bảng program header nằm ngoài file</source>
+        <translation>Program header table lies outside the file</translation>
+    </message>
+    <message>
+        <source>không rõ (%1)</source>
+        <translation>unknown (%1)</translation>
+    </message>
+    <message>
+        <source>REL (object file / thành phần thư viện tĩnh)</source>
+        <translation>REL (object file / static library member)</translation>
+    </message>
+    <message>
+        <source>EXEC (file thực thi)</source>
+        <translation>EXEC (executable)</translation>
+    </message>
+    <message>
+        <source>DYN (thư viện động / PIE)</source>
+        <translation>DYN (shared library / PIE)</translation>
     </message>
 </context>
 <context>
@@ -958,6 +1479,14 @@ Plug in the USB-UART / ST-Link and wait a few seconds, or check the driver in De
     <message>
         <source>Mở thư mục giấy phép</source>
         <translation>Open license folder</translation>
+    </message>
+    <message>
+        <source>Chọn file nhị phân</source>
+        <translation>Choose a binary file</translation>
+    </message>
+    <message>
+        <source>Hỗ trợ (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;Tất cả (*)</source>
+        <translation>Supported (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;All files (*)</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,402 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="vi" sourcelanguage="vi">
 <context>
+    <name>BinaryReport</name>
+    <message>
+        <source>
+BẢNG VECTOR (Cortex-M) @ %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>không nằm trong SRAM?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>không dùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>thiếu bit Thumb!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  (bảng vector có vẻ dừng ở đây: từ %1 trở đi là code / dữ liệu)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  Cảnh báo: đầu file có vẻ không phải bảng vector (SP ngoài SRAM hoặc Reset_Handler thiếu bit Thumb)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Binary thô (.bin)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Định dạng   : %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Record      : %1 dòng, %2 record dữ liệu, %3 record 04 (ext linear), %4 record 02 (ext segment)%5
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, có record 05</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp : %1 (file .bin không chứa địa chỉ, lấy từ ô &quot;Địa chỉ&quot; trong khung Firmware)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dữ liệu     : %1 byte (0x%2) trong %3 segment
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng nhớ    : %1 .. %2 (trải dài %3 byte)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+SEGMENT
+  #   Bắt đầu      Kết thúc     Kích thước
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>      (khoảng trống %1 byte)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>... (chỉ hiện %1 byte đầu)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hex dump</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File        : %1
+Loại        : %2
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip        : %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước  : %1 byte
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ nạp : %1 (gợi ý)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash       : %1, %2, %3
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+SEGMENT (nạp vào RAM / map từ flash)
+  #   Địa chỉ nạp  Offset file  Kích thước
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+ỨNG DỤNG (esp_app_desc_t)
+  Project : %1
+  Version : %2
+  Build   : %3 %4
+  ESP-IDF : %5
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+BẢNG PHÂN VÙNG
+  Tên              Loại            Offset      Kích thước
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 phân vùng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File quá lớn (%1 MB), giới hạn %2 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File .map này không phải linker map của GNU ld hoặc armlink (Keil)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (đuôi .bin nhưng nội dung là ELF)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đuôi .%1 nhưng nội dung không phải ELF (có thể là linker script hoặc file hỏng)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không nhận ra loại file .%1. Hỗ trợ: .hex .bin (firmware), .elf .axf .o .so (ELF), .a (thư viện tĩnh), .map (linker map)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Section trong từng segment:
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  (không có section)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  (không có symbol)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Định dạng   : %1 (%2-bit, %3 endian)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loại        : %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kiến trúc   : %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+KÍCH THƯỚC (như lệnh size)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  -&gt; flash dùng ≈ text + data = %1 byte, RAM dùng ≈ data + bss = %2 byte
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tổng quan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng nhớ (segment)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive (thư viện tĩnh)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  #  %1 %2  Định dạng
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>không phải ELF (COFF / dữ liệu khác?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File        : %1
+Định dạng   : %2
+Member      : %3
+
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DANH SÁCH MEMBER
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+(ẩn %1 section debug, rỗng hoặc chỉ giữ chỗ)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(file .o của project)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(linker cấp: byte đệm, heap, stack)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>THEO THƯ VIỆN
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+THEO FILE OBJECT
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ      Kích thước  Đầu ra               Section                                  File
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GNU ld không ghi kích thước symbol: cột Kích thước là ước lượng, tính tới symbol kế tiếp trong cùng input section.
+Symbol static không có trong map; xem chúng ở trang Input section.
+
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Địa chỉ      Kích thước  Section              Symbol                                   File
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tên</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+VÙNG NHỚ
+  %1 Bắt đầu      Dung lượng    Đã dùng       Tỉ lệ
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+File map không ghi giới hạn vùng nhớ, nên không tính được tỉ lệ đã dùng.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+INPUT SECTION LỚN NHẤT
+  Kích thước  Địa chỉ      Section                                  File
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Linker đã loại %1 section không dùng, tổng %2 byte.
+
+Kích thước  Section                                  File
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theo file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Input section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã loại bỏ</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BinaryViewDialog</name>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; &amp;nbsp;—&amp;nbsp; %2&lt;br&gt;%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt;&lt;br&gt;Lỗi: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Binary file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mở file khác...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu báo cáo...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đóng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Binary file - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn file nhị phân</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hỗ trợ (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;Firmware (*.hex *.ihx *.bin);;ELF (*.elf *.axf *.out *.o *.so *.so.*);;Thư viện tĩnh (*.a *.lib);;Linker map (*.map);;Tất cả (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu báo cáo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ChipDb</name>
     <message>
         <source>STM32 (PID chưa có trong bảng)</source>
@@ -189,6 +585,61 @@
     </message>
     <message>
         <source>bắt đầu bằng %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ElfReader</name>
+    <message>
+        <source>Thin archive (chỉ chứa đường dẫn) chưa được hỗ trợ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không phải archive (thiếu &quot;!&lt;arch&gt;&quot;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Header member hỏng tại offset %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kích thước member không hợp lệ tại offset %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không phải file ELF (sai magic 7F 45 4C 46)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ELF class không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ELF header bị cắt cụt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bảng section nằm ngoài file (file hỏng hoặc bị cắt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bảng program header nằm ngoài file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>không rõ (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>REL (object file / thành phần thư viện tĩnh)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>EXEC (file thực thi)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DYN (thư viện động / PIE)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -938,6 +1389,14 @@ Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong
     </message>
     <message>
         <source>Mở thư mục giấy phép</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn file nhị phân</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hỗ trợ (*.hex *.ihx *.bin *.elf *.axf *.out *.o *.so *.so.* *.a *.lib *.map);;Tất cả (*)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The report of any firmware-related file: it tells what the file is (Intel
+// HEX, raw binary, ESP image, ELF, ar archive, GNU ld or armlink map) and
+// lays it out as pages of monospaced text. Window-free; runs synchronously
+// on the caller's thread. Texts use the "BinaryReport" translation context.
+namespace BinaryReport {
+
+struct Page {
+    QString title;
+    QString text; // lines ended by "\n"
+};
+
+struct Result {
+    enum class Kind { Hex = 0, Bin = 1, Esp = 2, Elf = 3, Archive = 4, Map = 5, None = 6 };
+
+    Kind kind = Kind::None;
+    QString format; // one line
+    QString summary; // one line
+    QList<Page> pages;
+    QString error; // when set, the only thing to show
+};
+
+// Files above 256 MiB are refused.
+constexpr qint64 kMaxFileSize = 268435456;
+
+// Classifies and reports the file at path; base places a raw binary image.
+// Never fails by other means than error.
+Result analyze(const QString &path, quint32 base);
+
+// The report window's header line as rich text, and the saved report: the
+// header as plain text, then one "===== title =====" block per page. Both
+// the window's save and the test tools build the file through savedText.
+QString headerHtml(const QString &path, const Result &result);
+QString headerText(const QString &path, const Result &result);
+QString savedText(const QString &path, const Result &result);
+
+} // namespace BinaryReport

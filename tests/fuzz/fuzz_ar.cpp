@@ -1,0 +1,37 @@
+// Any bytes read as an ar archive and laid out as its report pages: no
+// crash, no read outside the input, members never larger than the input.
+
+#include "ElfReader.h"
+#include "ReportPages.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QList<Ar::Member> members;
+    QString error;
+    const bool ok = Ar::parse(bytes, members, &error);
+    check(ok == error.isEmpty());
+    qint64 total = 0;
+    for (const Ar::Member &m : members)
+        total += m.data.size() + 60;
+    check(total <= bytes.size());
+
+    BinaryReport::Result result;
+    BinaryReport::detail::archiveReport(QStringLiteral("fuzz.a"), bytes, result);
+    check(result.error == error);
+    check(result.pages.size() == (ok ? 3 : 0));
+    return 0;
+}
