@@ -550,21 +550,16 @@ void TestDeviceCommands::readRefusesATargetThatIsNotARegularFile()
     QFETCH(QString, node);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("target.bin"));
-    std::optional<GuardedFifo> fifo;
-    if (node == QLatin1String("fifo")) {
-        fifo.emplace(path);
-        QVERIFY(fifo->isMade());
-    } else if (!makeDeviceNode(path)) {
-        QSKIP("making a device node needs root");
-    }
+    const SpecialTarget target(node, path);
+    if (!target.isMade())
+        QSKIP("cannot make the node here (a device node needs root)");
 
     Rig rig;
     QCOMPARE(rig.engine.execute(QStringLiteral("read 0x08000000 16 ") + path), 5);
-    if (fifo)
-        QVERIFY(!fifo->rescued());
+    QVERIFY(!target.blockedAnOpen());
     QCOMPARE(rig.log.messages(),
              QStringList{QStringLiteral("3\tKhông ghi được %1: không phải file thường").arg(path)});
-    QVERIFY(node == QLatin1String("fifo") ? isFifo(path) : isCharDevice(path));
+    QVERIFY(target.isIntact());
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("target.bin")});
 #endif

@@ -271,22 +271,17 @@ void tst_Memory::saveRefusesATargetThatIsNotARegularFile()
     QFETCH(QString, node);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dump.bin"));
-    std::optional<GuardedFifo> fifo;
-    if (node == QLatin1String("fifo")) {
-        fifo.emplace(path);
-        QVERIFY(fifo->isMade());
-    } else if (!makeDeviceNode(path)) {
-        QSKIP("making a device node needs root");
-    }
+    const SpecialTarget target(node, path);
+    if (!target.isMade())
+        QSKIP("cannot make the node here (a device node needs root)");
     MainWindowTester t;
     t.w()->onMemoryRead(0x08000000u, bytes(64));
     ModalAnswerer answerer;
     QVERIFY(!t.writeMemoryFile(path));
-    if (fifo)
-        QVERIFY(!fifo->rescued());
+    QVERIFY(!target.blockedAnOpen());
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("Không ghi được %1: không phải file thường").arg(path));
-    QVERIFY(node == QLatin1String("fifo") ? isFifo(path) : isCharDevice(path));
+    QVERIFY(target.isIntact());
 #endif
 }
 

@@ -175,4 +175,32 @@ inline bool isFifo(const QString &path)
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
+
+// A save target that is not a regular file, as a test row names it: "fifo"
+// (guarded, see above) or "device" (a device node, which needs root).
+class SpecialTarget
+{
+public:
+    SpecialTarget(const QString &kind, const QString &path)
+        : targetPath(path)
+    {
+        if (kind == QLatin1String("fifo")) {
+            fifo.emplace(path);
+            made = fifo->isMade();
+        } else {
+            made = makeDeviceNode(path);
+        }
+    }
+
+    bool isMade() const { return made; }
+    // Something opened the FIFO and blocked on it.
+    bool blockedAnOpen() const { return fifo && fifo->rescued(); }
+    // The node is still what it was made as, not replaced by a plain file.
+    bool isIntact() const { return fifo ? isFifo(targetPath) : isCharDevice(targetPath); }
+
+private:
+    QString targetPath;
+    std::optional<GuardedFifo> fifo;
+    bool made = false;
+};
 #endif
