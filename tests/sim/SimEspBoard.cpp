@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace {
 
@@ -225,7 +226,12 @@ SimReplies SimEspBoard::handleLines(std::optional<bool> newDtr, std::optional<bo
         dtr = *newDtr;
     if (newRts)
         rts = *newRts;
-    changes.append({t, dtr, rts});
+    QStringList set;
+    if (newDtr)
+        set << QStringLiteral("dtr=%1").arg(*newDtr ? 1 : 0);
+    if (newRts)
+        set << QStringLiteral("rts=%1").arg(*newRts ? 1 : 0);
+    changes.append({t, set.join(QLatin1Char(' ')), dtr, rts});
     if (wiring == Wiring::None)
         return out;
 

@@ -48,6 +48,7 @@ public:
     struct LineChange
     {
         qint64 ms = 0;
+        QString set; // "dtr=1", "rts=0"
         bool dtr = false;
         bool rts = false;
     };
