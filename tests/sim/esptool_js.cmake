@@ -3,7 +3,7 @@
 # stand-in (esptool_port.mjs). npm installs the package into the build tree
 # once (the esptooljs_install fixture); without npm the check is skipped.
 set(KORVANE_ESPTOOL_JS_VERSION 0.7.0)
-set(KORVANE_NPM_DIR ${PROJECT_BINARY_DIR}/npm)
+set(KORVANE_NPM_DIR ${PROJECT_BINARY_DIR}/npm CACHE INTERNAL "npm packages the tests use")
 
 add_test(NAME esptooljs_install
     COMMAND ${CMAKE_COMMAND} -DNPM_DIR=${KORVANE_NPM_DIR} -DVERSION=${KORVANE_ESPTOOL_JS_VERSION}
