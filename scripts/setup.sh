@@ -8,9 +8,13 @@ korvane_packages=(
     libgl-dev
     binutils gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi llvm
     stm32flash socat
+    zlib1g-dev
 )
 # The fuzz targets need clang with libFuzzer's runtime.
 korvane_fuzz_packages=(clang libclang-rt-dev)
+# Node and npm run the esptool-js check; a machine whose Node came from
+# elsewhere (with its own npm) keeps it.
+command -v npm >/dev/null 2>&1 || korvane_packages+=(nodejs npm)
 
 korvane_ensure_packages() {
     local missing=()

@@ -210,12 +210,6 @@ void CommandEngine::requestShutdown()
     cancelFlag.exchange(true);
 }
 
-int CommandEngine::notBuilt(const QString &name)
-{
-    log(3, tr("Lệnh %1 chưa có trong bản dựng này").arg(name));
-    return 1;
-}
-
 void CommandEngine::registerCommands()
 {
     auto add = [this](const char *name, const char *synopsis, const char *help, QStringList valueOptions,

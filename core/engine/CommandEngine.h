@@ -76,6 +76,8 @@ public:
     // Where UART back-ends get their serial transport; empty: a real port.
     // Tests and benchmarks put a simulated chip behind it.
     std::function<std::unique_ptr<ISerialTransport>()> uartTransportFactory;
+    // The same for the ESP32 back-end.
+    std::function<std::unique_ptr<ISerialTransport>()> espTransportFactory;
 
 signals:
     void logMessage(int level, const QString &text);
@@ -90,7 +92,6 @@ signals:
 private:
     void registerCommands();
     void log(int level, const QString &text) { emit logMessage(level, text); }
-    int notBuilt(const QString &name);
     // read() that also fails when the back-end hands back a different amount.
     int checkedRead(quint32 address, quint32 length, QByteArray &data);
 

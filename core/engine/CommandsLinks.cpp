@@ -1,6 +1,8 @@
 #include "CommandEngine.h"
 
+#include "Esp32Session.h"
 #include "PortEnumerator.h"
+#include "SerialTransport.h"
 #include "StLinkSession.h"
 #include "Util.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 constexpr quint64 kMinSwdKHz = 5;
 constexpr quint64 kMaxSwdKHz = 24000;
+constexpr quint64 kMinEspBaud = 9600;
+constexpr quint64 kMaxEspBaud = 4000000;
 
 } // namespace
 
@@ -52,7 +56,38 @@ int CommandEngine::connectStLink(const Args &args)
     return 0;
 }
 
-int CommandEngine::connectEsp32(const Args &) { return notBuilt(QStringLiteral("connect esp32")); }
+int CommandEngine::connectEsp32(const Args &args)
+{
+    if (args.positional.size() < 2)
+        return 1;
+    Esp32Options options;
+    options.port = args.positional.at(1);
+
+    auto baudFrom = [this](const QString &text, int &out) {
+        const std::optional<quint64> baud = util::parseNumber(text);
+        if (!baud || *baud < kMinEspBaud || *baud > kMaxEspBaud) {
+            log(3, tr("Baud không hợp lệ: %1").arg(text));
+            return false;
+        }
+        out = int(*baud);
+        return true;
+    };
+    if (args.positional.size() > 2 && !baudFrom(args.positional.at(2), options.baud))
+        return 1;
+    if (args.options.contains(QStringLiteral("flash-baud"))
+        && !baudFrom(args.options.value(QStringLiteral("flash-baud")), options.flashBaud))
+        return 1;
+    if (args.options.contains(QStringLiteral("chip")))
+        options.chip = args.options.value(QStringLiteral("chip")).toLower();
+
+    auto session = std::make_unique<Esp32Session>(espTransportFactory ? espTransportFactory() : nullptr);
+    Esp32Session *esp = session.get();
+    attach(std::move(session));
+    if (!esp->connectChip(options))
+        return sessionError(2);
+    emitConnection();
+    return 0;
+}
 
 int CommandEngine::cmdPorts(const Args &args)
 {

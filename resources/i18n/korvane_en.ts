@@ -719,6 +719,211 @@ Size        Section                                  File
     </message>
 </context>
 <context>
+    <name>Esp32Session</name>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>Kết nối ESP32 trên %1 (bootloader ROM)</source>
+        <translation>Connecting to ESP32 on %1 (ROM bootloader)</translation>
+    </message>
+    <message>
+        <source>Không đọc được MAC: %1</source>
+        <translation>Could not read MAC: %1</translation>
+    </message>
+    <message>
+        <source>Không đặt lại được baud %1: %2</source>
+        <translation>Could not restore baud %1: %2</translation>
+    </message>
+    <message>
+        <source>Lần thử %1: %2</source>
+        <translation>Attempt %1: %2</translation>
+    </message>
+    <message>
+        <source>Nhận diện chip</source>
+        <translation>Chip detection</translation>
+    </message>
+    <message>
+        <source>Chip trên board là %1, không phải %2</source>
+        <translation>The chip on the board is %1, not %2</translation>
+    </message>
+    <message>
+        <source>Gắn SPI flash</source>
+        <translation>SPI flash attach</translation>
+    </message>
+    <message>
+        <source>Không đọc được JEDEC ID của flash: %1</source>
+        <translation>Could not read the flash JEDEC ID: %1</translation>
+    </message>
+    <message>
+        <source>Không nhận ra dung lượng flash (JEDEC 0x%1), giả định 4 MB</source>
+        <translation>Unknown flash size (JEDEC 0x%1), assuming 4 MB</translation>
+    </message>
+    <message>
+        <source>Cấu hình SPI flash</source>
+        <translation>SPI flash configuration</translation>
+    </message>
+    <message>
+        <source>Đổi baud</source>
+        <translation>Baud change</translation>
+    </message>
+    <message>
+        <source>Cổng không chạy được baud %1: %2</source>
+        <translation>The port cannot run at %1 baud: %2</translation>
+    </message>
+    <message>
+        <source>Mất liên lạc sau khi đổi sang %1 baud - thử baud nạp thấp hơn</source>
+        <translation>Lost contact after switching to %1 baud - try a lower flash baud</translation>
+    </message>
+    <message>
+        <source>Không kết nối được bootloader ROM của ESP32 - kiểm tra đúng cổng và driver USB-UART (CP210x / CH340); board không có mạch auto-reset: giữ nút BOOT khi bấm Kết nối</source>
+        <translation>Could not connect to the ESP32 ROM bootloader - check the port and the USB-UART driver (CP210x / CH340); boards without auto-reset: hold BOOT while clicking Connect</translation>
+    </message>
+    <message>
+        <source>Đưa ESP32 vào bootloader...</source>
+        <translation>Putting ESP32 into bootloader...</translation>
+    </message>
+    <message>
+        <source>Vùng %1..%2 vượt quá dung lượng flash (%3 KB)</source>
+        <translation>Range %1..%2 exceeds the flash size (%3 KB)</translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>Chip: %1
+</source>
+        <translation>Chip: %1
+</translation>
+    </message>
+    <message>
+        <source>MAC: %1
+</source>
+        <translation>MAC: %1
+</translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB (JEDEC %2 %3)
+</source>
+        <translation>Flash: %1 KB (JEDEC %2 %3)
+</translation>
+    </message>
+    <message>
+        <source>Nạp qua bootloader ROM, %1 baud</source>
+        <translation>Flashing via ROM bootloader, %1 baud</translation>
+    </message>
+    <message>
+        <source>Bootloader ROM tự xóa các sector cần thiết khi ghi</source>
+        <translation>The ROM bootloader erases the needed sectors while writing</translation>
+    </message>
+    <message>
+        <source>ESP32: bootloader ROM luôn xóa sector trước khi ghi, không bỏ qua bước xóa được</source>
+        <translation>ESP32: the ROM bootloader always erases sectors before writing, erasing cannot be skipped</translation>
+    </message>
+    <message>
+        <source>Xóa toàn bộ flash ESP32 (%1 KB, có thể mất tới vài phút)...</source>
+        <translation>Erasing the entire ESP32 flash (%1 KB, may take a few minutes)...</translation>
+    </message>
+    <message>
+        <source>Mass erase</source>
+        <translation>Mass erase</translation>
+    </message>
+    <message>
+        <source>Xóa flash thất bại</source>
+        <translation>Flash erase failed</translation>
+    </message>
+    <message>
+        <source>Đã xóa toàn bộ flash</source>
+        <translation>Whole flash erased</translation>
+    </message>
+    <message>
+        <source>Vùng xóa nằm ngoài flash</source>
+        <translation>Erase range is outside the flash</translation>
+    </message>
+    <message>
+        <source>Xóa vùng %1..%2</source>
+        <translation>Erasing range %1..%2</translation>
+    </message>
+    <message>
+        <source>Xóa vùng thất bại</source>
+        <translation>Range erase failed</translation>
+    </message>
+    <message>
+        <source>Ghi</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Ghi %1 byte (%2 vùng)...</source>
+        <translation>Writing %1 bytes (%2 regions)...</translation>
+    </message>
+    <message>
+        <source>%1 đoạn chung sector 4 KB từ %2: ghi gộp thành một vùng, khoảng trống điền 0xFF</source>
+        <translation>%1 segments share 4 KB sectors from %2: written as one region, the gaps filled with 0xFF</translation>
+    </message>
+    <message>
+        <source>  %1: %2 byte (nén còn %3 byte)</source>
+        <translation>  %1: %2 bytes (compressed to %3 bytes)</translation>
+    </message>
+    <message>
+        <source>Bắt đầu ghi %1</source>
+        <translation>Begin write at %1</translation>
+    </message>
+    <message>
+        <source>Ghi khối %1/%2 tại %3</source>
+        <translation>Writing block %1/%2 at %3</translation>
+    </message>
+    <message>
+        <source>Đọc MD5 tại %1</source>
+        <translation>Reading MD5 at %1</translation>
+    </message>
+    <message>
+        <source>MD5 sai tại %1 sau khi ghi (flash %2, file %3)</source>
+        <translation>MD5 mismatch at %1 after writing (flash %2, file %3)</translation>
+    </message>
+    <message>
+        <source>Ghi xong, MD5 từng vùng khớp</source>
+        <translation>Write done, MD5 of every region matches</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (so MD5 với flash)...</source>
+        <translation>Verifying %1 bytes (comparing MD5 with flash)...</translation>
+    </message>
+    <message>
+        <source>VERIFY SAI: vùng %1 (%2 byte) khác với file</source>
+        <translation>VERIFY FAILED: region %1 (%2 bytes) differs from the file</translation>
+    </message>
+    <message>
+        <source>Verify OK</source>
+        <translation>Verify OK</translation>
+    </message>
+    <message>
+        <source>Bootloader ROM của %1 không hỗ trợ đọc flash (chỉ ESP32 đời đầu có READ_FLASH_SLOW)</source>
+        <translation>The ROM bootloader of %1 cannot read flash (only the original ESP32 has READ_FLASH_SLOW)</translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>ESP32 không có lệnh Go - dùng &quot;reset chạy app&quot;</source>
+        <translation>ESP32 has no Go command - use &quot;reset and run the app&quot;</translation>
+    </message>
+    <message>
+        <source>Reset ESP32 để chạy app</source>
+        <translation>Resetting the ESP32 to run the app</translation>
+    </message>
+    <message>
+        <source>ESP32 không có Readout Protection kiểu STM32 (bảo mật dùng Flash Encryption / eFuse)</source>
+        <translation>ESP32 has no STM32-style Readout Protection (security uses Flash Encryption / eFuses)</translation>
+    </message>
+</context>
+<context>
     <name>EspImage</name>
     <message>
         <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
@@ -850,6 +1055,85 @@ Size        Section                                  File
     <message>
         <source>ESP32 binary (*.bin);;Tất cả (*)</source>
         <translation>ESP32 binary (*.bin);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>EspRomLoader</name>
+    <message>
+        <source>gói lệnh không hợp lệ (0x05)</source>
+        <translation>invalid command packet (0x05)</translation>
+    </message>
+    <message>
+        <source>chip không thực hiện được lệnh (0x06)</source>
+        <translation>the chip could not execute the command (0x06)</translation>
+    </message>
+    <message>
+        <source>sai checksum dữ liệu (0x07)</source>
+        <translation>data checksum error (0x07)</translation>
+    </message>
+    <message>
+        <source>lỗi ghi flash (0x08)</source>
+        <translation>flash write error (0x08)</translation>
+    </message>
+    <message>
+        <source>lỗi đọc flash (0x09)</source>
+        <translation>flash read error (0x09)</translation>
+    </message>
+    <message>
+        <source>độ dài đọc không hợp lệ (0x0A)</source>
+        <translation>invalid read length (0x0A)</translation>
+    </message>
+    <message>
+        <source>lỗi giải nén dữ liệu (0x0B)</source>
+        <translation>data decompression error (0x0B)</translation>
+    </message>
+    <message>
+        <source>mã lỗi 0x%1</source>
+        <translation>error code 0x%1</translation>
+    </message>
+    <message>
+        <source>ESP (không rõ dòng chip)</source>
+        <translation>ESP (unknown chip family)</translation>
+    </message>
+    <message>
+        <source>Không gửi được lệnh 0x%1: %2</source>
+        <translation>Could not send command 0x%1: %2</translation>
+    </message>
+    <message>
+        <source>Lệnh 0x%1 bị từ chối: %2</source>
+        <translation>Command 0x%1 rejected: %2</translation>
+    </message>
+    <message>
+        <source>Chip không phản hồi lệnh 0x%1 sau %2 ms</source>
+        <translation>The chip did not respond to command 0x%1 within %2 ms</translation>
+    </message>
+    <message>
+        <source>Không đồng bộ được với bootloader ROM</source>
+        <translation>Could not sync with the ROM bootloader</translation>
+    </message>
+    <message>
+        <source>Không nhận ra chip (magic 0x%1)</source>
+        <translation>Unknown chip (magic 0x%1)</translation>
+    </message>
+    <message>
+        <source>Chưa biết vị trí MAC trên chip này</source>
+        <translation>MAC location unknown for this chip</translation>
+    </message>
+    <message>
+        <source>Phản hồi MD5 không hợp lệ</source>
+        <translation>Invalid MD5 response</translation>
+    </message>
+    <message>
+        <source>Chưa hỗ trợ đọc SPI flash trên chip này</source>
+        <translation>Reading SPI flash is not supported on this chip yet</translation>
+    </message>
+    <message>
+        <source>Lệnh SPI flash 0x%1 không hoàn tất</source>
+        <translation>SPI flash command 0x%1 did not complete</translation>
+    </message>
+    <message>
+        <source>Đọc flash tại %1: nhận %2/%3 byte</source>
+        <translation>Flash read at %1: got %2/%3 bytes</translation>
     </message>
 </context>
 <context>

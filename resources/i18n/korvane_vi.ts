@@ -644,6 +644,208 @@ Kích thước  Section                                  File
     </message>
 </context>
 <context>
+    <name>Esp32Session</name>
+    <message>
+        <source>Không mở được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kết nối ESP32 trên %1 (bootloader ROM)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được MAC: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đặt lại được baud %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lần thử %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nhận diện chip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip trên board là %1, không phải %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gắn SPI flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được JEDEC ID của flash: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không nhận ra dung lượng flash (JEDEC 0x%1), giả định 4 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cấu hình SPI flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đổi baud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng không chạy được baud %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mất liên lạc sau khi đổi sang %1 baud - thử baud nạp thấp hơn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không kết nối được bootloader ROM của ESP32 - kiểm tra đúng cổng và driver USB-UART (CP210x / CH340); board không có mạch auto-reset: giữ nút BOOT khi bấm Kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đưa ESP32 vào bootloader...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng %1..%2 vượt quá dung lượng flash (%3 KB)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa kết nối</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip: %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC: %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flash: %1 KB (JEDEC %2 %3)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nạp qua bootloader ROM, %1 baud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bootloader ROM tự xóa các sector cần thiết khi ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32: bootloader ROM luôn xóa sector trước khi ghi, không bỏ qua bước xóa được</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa toàn bộ flash ESP32 (%1 KB, có thể mất tới vài phút)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mass erase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa flash thất bại</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã xóa toàn bộ flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vùng xóa nằm ngoài flash</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa vùng %1..%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa vùng thất bại</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi %1 byte (%2 vùng)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 đoạn chung sector 4 KB từ %2: ghi gộp thành một vùng, khoảng trống điền 0xFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  %1: %2 byte (nén còn %3 byte)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bắt đầu ghi %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi khối %1/%2 tại %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc MD5 tại %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MD5 sai tại %1 sau khi ghi (flash %2, file %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ghi xong, MD5 từng vùng khớp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify %1 byte (so MD5 với flash)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERIFY SAI: vùng %1 (%2 byte) khác với file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bootloader ROM của %1 không hỗ trợ đọc flash (chỉ ESP32 đời đầu có READ_FLASH_SLOW)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32 không có lệnh Go - dùng &quot;reset chạy app&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset ESP32 để chạy app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP32 không có Readout Protection kiểu STM32 (bảo mật dùng Flash Encryption / eFuse)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EspImage</name>
     <message>
         <source>Không phải ESP image (byte đầu phải là 0xE9)</source>
@@ -774,6 +976,85 @@ Kích thước  Section                                  File
     </message>
     <message>
         <source>ESP32 binary (*.bin);;Tất cả (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EspRomLoader</name>
+    <message>
+        <source>gói lệnh không hợp lệ (0x05)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>chip không thực hiện được lệnh (0x06)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sai checksum dữ liệu (0x07)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lỗi ghi flash (0x08)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lỗi đọc flash (0x09)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>độ dài đọc không hợp lệ (0x0A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lỗi giải nén dữ liệu (0x0B)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mã lỗi 0x%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ESP (không rõ dòng chip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không gửi được lệnh 0x%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh 0x%1 bị từ chối: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chip không phản hồi lệnh 0x%1 sau %2 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đồng bộ được với bootloader ROM</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không nhận ra chip (magic 0x%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa biết vị trí MAC trên chip này</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phản hồi MD5 không hợp lệ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa hỗ trợ đọc SPI flash trên chip này</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lệnh SPI flash 0x%1 không hoàn tất</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đọc flash tại %1: nhận %2/%3 byte</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

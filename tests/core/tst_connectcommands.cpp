@@ -3,6 +3,7 @@
 #include "CommandEngine.h"
 #include "FakeBackend.h"
 #include "SignalLog.h"
+#include "SimEspBoard.h"
 #include "SimSerialTransport.h"
 #include "SimStm32Board.h"
 
@@ -66,6 +67,10 @@ private slots:
     void uartConnectCancelled();
     void uartConnectTraced();
     void uartSequenceErrorOpensNothing();
+    void esp32Connect_data();
+    void esp32Connect();
+    void esp32BaudRefused_data();
+    void esp32BaudRefused();
 };
 
 void TestConnectCommands::attachReplacesAndWires()
@@ -393,6 +398,73 @@ void TestConnectCommands::uartSequenceErrorOpensNothing()
     QCOMPARE(rig.log.messages(),
              QStringList{"3\tBước không hợp lệ: 'bogus' (dùng dtr=0|1, rts=0|1, w<ms>)"});
     QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), QStringList{kDisconnected});
+}
+
+void TestConnectCommands::esp32Connect_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("loaderBaud");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("variant and flash baud") << "connect ESP32 sim --flash-baud 2000000 --chip ESP32S3" << "esp32s3" << 0
+                                            << 2000000 << "";
+    QTest::newRow("own baud, default flash baud") << "connect esp32 sim 230400" << "esp32" << 0 << 460800 << "";
+    QTest::newRow("flash baud in hex") << "connect esp32 sim --flash-baud 0xE1000" << "esp32c3" << 0 << 921600 << "";
+    QTest::newRow("wrong variant") << "connect esp32 sim --chip esp32c3" << "esp32s3" << 2 << 115200
+                                   << "3\tChip trên board là ESP32-S3, không phải esp32c3";
+}
+
+void TestConnectCommands::esp32Connect()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, key);
+    QFETCH(int, result);
+    QFETCH(QString, failure);
+
+    SimEspBoard board(*EspPersonality::forKey(key));
+    CommandEngine engine;
+    engine.espTransportFactory = [&board] {
+        auto port = std::make_unique<SimSerialTransport>(&board);
+        port->setVirtualTime(true);
+        return port;
+    };
+    SignalLog log(&engine);
+    QCOMPARE(engine.execute(line), result);
+    QTEST(board.loaderBaud(), "loaderBaud");
+    const QStringList connection = log.only(QStringLiteral("connectionChanged"));
+    QCOMPARE(connection.size(), 1);
+    if (result == 0) {
+        QVERIFY2(connection.first().startsWith(QStringLiteral("connectionChanged\t1\tESP32\tChip: %1\\n")
+                                                   .arg(board.personality().name)),
+                 qPrintable(connection.first()));
+        QVERIFY2(connection.first().endsWith(QLatin1String("\t0x00000000\t4096")), qPrintable(connection.first()));
+    } else {
+        QCOMPARE(connection.first(), kDisconnected);
+        QCOMPARE(log.messages().last(), failure);
+    }
+}
+
+void TestConnectCommands::esp32BaudRefused_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("UART-only baud") << "connect esp32 COM5 1200" << "3\tBaud không hợp lệ: 1200";
+    QTest::newRow("flash baud too high") << "connect esp32 COM5 --flash-baud 4000001"
+                                         << "3\tBaud không hợp lệ: 4000001";
+    QTest::newRow("flash baud not a number") << "connect esp32 COM5 115200 --flash-baud fast"
+                                             << "3\tBaud không hợp lệ: fast";
+}
+
+void TestConnectCommands::esp32BaudRefused()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    Rig rig;
+    QCOMPARE(rig.engine.execute(line), 1);
+    QCOMPARE(rig.destroyed, 0);
+    QCOMPARE(rig.log.messages(), (QStringList{message, kConnectUsage}));
 }
 
 QTEST_GUILESS_MAIN(TestConnectCommands)

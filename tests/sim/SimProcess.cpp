@@ -9,6 +9,10 @@ SimProcess::SimProcess(const QStringList &arguments) : args(arguments)
 {
 }
 
+SimProcess::SimProcess(const QString &programName, const QStringList &arguments) : name(programName), args(arguments)
+{
+}
+
 SimProcess::~SimProcess()
 {
     if (process.state() != QProcess::NotRunning) {
@@ -17,12 +21,12 @@ SimProcess::~SimProcess()
     }
 }
 
-QString SimProcess::program()
+QString SimProcess::program(const QString &name)
 {
 #ifdef KORVANE_BIN_DIR
-    return QStringLiteral(KORVANE_BIN_DIR "/stm32_sim");
+    return QStringLiteral(KORVANE_BIN_DIR "/") + name;
 #else
-    return QStringLiteral("stm32_sim");
+    return name;
 #endif
 }
 
@@ -34,7 +38,7 @@ bool SimProcess::start(QString *error)
     env.remove(QStringLiteral("KORVANE_PTYSHIM_SOCKET"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program(), args);
+    process.start(program(name), args);
     QDeadlineTimer deadline(10000);
     while (slave.isEmpty() && !deadline.hasExpired()) {
         if (!readLines(int(deadline.remainingTime())))
@@ -45,7 +49,7 @@ bool SimProcess::start(QString *error)
         }
     }
     if (slave.isEmpty() && error)
-        *error = QStringLiteral("stm32_sim did not start: %1").arg(process.errorString());
+        *error = QStringLiteral("%1 did not start: %2").arg(name, process.errorString());
     return !slave.isEmpty();
 }
 

@@ -3,12 +3,14 @@
 #include <QProcess>
 #include <QStringList>
 
-// Runs the stm32_sim program for a test: starts it, learns its pty path,
-// follows its event lines and stops it so that it writes its files.
+// Runs a simulator program for a test (stm32_sim unless named): starts it,
+// learns its pty path, follows its event lines and stops it so that it
+// writes its files.
 class SimProcess
 {
 public:
     explicit SimProcess(const QStringList &arguments = {});
+    SimProcess(const QString &programName, const QStringList &arguments);
     ~SimProcess();
 
     bool start(QString *error = nullptr);
@@ -20,11 +22,12 @@ public:
     // SIGTERM, then waits for a clean exit.
     bool stop();
 
-    static QString program();
+    static QString program(const QString &name = QStringLiteral("stm32_sim"));
 
 private:
     bool readLines(int timeoutMs);
 
+    QString name = QStringLiteral("stm32_sim");
     QStringList args;
     QProcess process;
     QString slave;

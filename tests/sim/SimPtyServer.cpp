@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -38,19 +39,28 @@ SimPtyServer::SimPtyServer(SimDevice *d) : device(d)
 
 SimPtyServer::~SimPtyServer()
 {
-    for (int fd : clients)
+    for (int fd : clients + streamClients)
         ::close(fd);
-    for (int fd : {masterFd, slaveFd, listenFd, stopPipe[0], stopPipe[1]}) {
+    for (int fd : {masterFd, slaveFd, listenFd, streamListenFd, stopPipe[0], stopPipe[1]}) {
         if (fd >= 0)
             ::close(fd);
     }
-    if (!socketPath.isEmpty())
-        ::unlink(socketPath.toLocal8Bit().constData());
+    for (const QString &path : {socketPath, streamPath}) {
+        if (!path.isEmpty())
+            ::unlink(path.toLocal8Bit().constData());
+    }
 }
 
 qint64 SimPtyServer::nowUs() const
 {
     return serverClock().nsecsElapsed() / 1000;
+}
+
+qint64 SimPtyServer::byteUs(qint64 count) const
+{
+    if (!wire.enabled || baud <= 0)
+        return 0;
+    return count * wire.bitsPerByte * 1000000 / baud;
 }
 
 bool SimPtyServer::open(QString *error)
@@ -80,7 +90,7 @@ bool SimPtyServer::open(QString *error)
     return true;
 }
 
-bool SimPtyServer::listenForLines(const QString &path, QString *error)
+bool SimPtyServer::listenOn(const QString &path, int type, int &fd, QString *error)
 {
     const QByteArray native = path.toLocal8Bit();
     sockaddr_un addr{};
@@ -91,13 +101,27 @@ bool SimPtyServer::listenForLines(const QString &path, QString *error)
     }
     std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
     ::unlink(native.constData());
-    listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(listenFd, 8) != 0) {
+    fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
         *error = systemError();
         return false;
     }
+    return true;
+}
+
+bool SimPtyServer::listenForLines(const QString &path, QString *error)
+{
+    if (!listenOn(path, SOCK_SEQPACKET, listenFd, error))
+        return false;
     socketPath = path;
+    return true;
+}
+
+bool SimPtyServer::listenForStreamLines(const QString &path, QString *error)
+{
+    if (!listenOn(path, SOCK_STREAM, streamListenFd, error))
+        return false;
+    streamPath = path;
     return true;
 }
 
@@ -119,40 +143,75 @@ void SimPtyServer::run()
         const int listenIndex = int(fds.size());
         if (listenFd >= 0)
             fds.append({listenFd, POLLIN, 0});
+        const int streamListenIndex = int(fds.size());
+        if (streamListenFd >= 0)
+            fds.append({streamListenFd, POLLIN, 0});
         const int clientIndex = int(fds.size());
         for (int fd : clients)
             fds.append({fd, POLLIN, 0});
+        for (int fd : streamClients)
+            fds.append({fd, POLLIN, 0});
 
-        int timeout = -1;
+        // Microseconds, so that a modelled wire keeps its pace.
+        qint64 due = -1;
         if (!pending.empty())
-            timeout = int(qMax<qint64>(0, (pending.front().dueUs - nowUs() + 999) / 1000));
-        if (::poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR)
+            due = pending.front().dueUs;
+        if (!inbound.empty())
+            due = due < 0 ? inbound.front().dueUs : qMin(due, inbound.front().dueUs);
+        timespec wait{};
+        if (due >= 0) {
+            const qint64 us = qMax<qint64>(0, due - nowUs());
+            wait.tv_sec = time_t(us / 1000000);
+            wait.tv_nsec = long(us % 1000000) * 1000;
+        }
+        if (::ppoll(fds.data(), nfds_t(fds.size()), due >= 0 ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
             return;
         if (fds.at(0).revents)
             return;
 
         if (masterFd >= 0 && (fds.at(masterIndex).revents & POLLIN))
             readHost();
-        if (listenFd >= 0 && (fds.at(listenIndex).revents & POLLIN)) {
-            const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0)
-                clients.append(c);
-        }
-        for (int i = clientIndex; i < fds.size(); ++i) {
-            if (!fds.at(i).revents)
-                continue;
-            const int fd = fds.at(i).fd;
-            char buf[512];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) {
-                ::close(fd);
-                clients.removeOne(fd);
-                continue;
+        for (const auto &[index, fd, list] : {std::tuple{listenIndex, listenFd, &clients},
+                                              std::tuple{streamListenIndex, streamListenFd, &streamClients}}) {
+            if (fd >= 0 && (fds.at(index).revents & POLLIN)) {
+                const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0)
+                    list->append(c);
             }
-            handleMessage(fd, QByteArray(buf, int(n)));
         }
+        const int packetClients = int(clients.size());
+        for (int i = clientIndex; i < fds.size(); ++i) {
+            if (fds.at(i).revents)
+                readClient(fds.at(i).fd, i - clientIndex >= packetClients);
+        }
+        deliverInbound(false);
         releaseDue();
         flushOutput();
+    }
+}
+
+void SimPtyServer::readClient(int fd, bool stream)
+{
+    char buf[512];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+        ::close(fd);
+        clients.removeOne(fd);
+        streamClients.removeOne(fd);
+        streamInput.remove(fd);
+        return;
+    }
+    if (!stream) {
+        handleMessage(fd, QByteArray(buf, int(n)));
+        return;
+    }
+    QByteArray &input = streamInput[fd];
+    input.append(buf, int(n));
+    int nl = 0;
+    while ((nl = input.indexOf('\n')) >= 0) {
+        const QByteArray message = input.left(nl);
+        input.remove(0, nl + 1);
+        handleMessage(fd, message);
     }
 }
 
@@ -163,16 +222,37 @@ void SimPtyServer::readHost()
         const ssize_t n = ::read(masterFd, buf, sizeof buf);
         if (n <= 0)
             return;
-        schedule(device->hostWrite(QByteArray(buf, int(n))));
+        const QByteArray bytes(buf, int(n));
+        if (!wire.enabled) {
+            schedule(device->hostWrite(bytes));
+            continue;
+        }
+        // The bytes queue behind those still on the wire.
+        rxFreeUs = qMax(rxFreeUs, nowUs()) + byteUs(n);
+        inbound.push_back({rxFreeUs, bytes});
     }
 }
 
-void SimPtyServer::schedule(const SimReplies &replies)
+void SimPtyServer::deliverInbound(bool all)
 {
-    qint64 t = nowUs();
+    const qint64 now = nowUs();
+    while (!inbound.empty() && (all || inbound.front().dueUs <= now)) {
+        const Inbound chunk = inbound.front();
+        inbound.pop_front();
+        schedule(device->hostWrite(chunk.bytes), qMin(chunk.dueUs, now) + wire.turnaroundUs);
+    }
+}
+
+void SimPtyServer::schedule(const SimReplies &replies, qint64 fromUs)
+{
+    qint64 t = fromUs >= 0 ? fromUs : nowUs();
     for (const SimReply &r : replies) {
         // Replies keep their order: a delayed one holds back those after it.
         t = qMax(t + qint64(r.delayMs) * 1000, lastDueUs);
+        if (wire.enabled && !r.unplug) {
+            txFreeUs = qMax(txFreeUs, t) + byteUs(r.bytes.size());
+            t = txFreeUs;
+        }
         lastDueUs = t;
         pending.push_back({t, r.bytes, r.unplug});
         if (r.unplug)
@@ -210,6 +290,7 @@ void SimPtyServer::pullPlug()
 {
     // The adapter vanishes: the slave side hangs up and its path goes away.
     pending.clear();
+    inbound.clear();
     output.clear();
     for (int *fd : {&masterFd, &slaveFd}) {
         if (*fd >= 0)
@@ -231,6 +312,7 @@ void SimPtyServer::handleMessage(int client, const QByteArray &message)
     if (values.value(QStringLiteral("tty")) == slave) {
         // Bytes the host wrote before changing a line reach the device first.
         readHost();
+        deliverInbound(true);
         if (words.first() == QLatin1String("lines")) {
             schedule(device->hostSetLines(values.value(QStringLiteral("dtr")) == QLatin1String("1"),
                                           values.value(QStringLiteral("rts")) == QLatin1String("1")));
@@ -245,6 +327,7 @@ void SimPtyServer::handleMessage(int client, const QByteArray &message)
                        : parity == QLatin1String("mark") ? QSerialPort::MarkParity
                        : parity == QLatin1String("space") ? QSerialPort::SpaceParity
                                                           : QSerialPort::NoParity;
+            baud = f.baud;
             device->hostFraming(f);
         }
     }
