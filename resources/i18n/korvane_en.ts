@@ -493,10 +493,6 @@ Size        Section                                  File
         <translation>Usage: %1</translation>
     </message>
     <message>
-        <source>Lệnh %1 chưa có trong bản dựng này</source>
-        <translation>Command %1 is not available in this build</translation>
-    </message>
-    <message>
         <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi &apos;;&apos;, path có dấu cách: &quot;...&quot;):
 </source>
         <translation>Commands (several per line: separate with &apos;;&apos;, paths with spaces: &quot;...&quot;):

@@ -423,10 +423,6 @@ Kích thước  Section                                  File
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Lệnh %1 chưa có trong bản dựng này</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Các lệnh (nhiều lệnh trên một dòng: cách nhau bởi &apos;;&apos;, path có dấu cách: &quot;...&quot;):
 </source>
         <translation type="unfinished"></translation>
