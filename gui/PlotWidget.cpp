@@ -1,0 +1,554 @@
+#include "PlotWidget.h"
+
+#include "PlotScale.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+const QColor kBg(0xFF, 0xFF, 0xFF);
+const QColor kGrid(0xE3, 0xE6, 0xEA);
+const QColor kDim(0x4A, 0x50, 0x58);
+const QColor kAxis(0xA0, 0xA4, 0xAB);
+const QColor kText(0x00, 0x00, 0x00);
+const QColor kLegendBg(0xFF, 0xFF, 0xFF, 220);
+const QColor kTooltipBg(0xF6, 0xF7, 0xF9, 240);
+
+constexpr int kRepaintMs = 40;
+constexpr int kDotLimit = 80;
+
+// Index of the first point whose x is not less than t.
+qsizetype lowerIndex(const QList<QPointF> &points, double t)
+{
+    const auto it = std::lower_bound(points.cbegin(), points.cend(), t,
+                                     [](const QPointF &p, double value) { return p.x() < value; });
+    return qsizetype(it - points.cbegin());
+}
+
+// Maps values of [lo, hi] onto a pixel length; ranges wider than the
+// largest double are measured in halves.
+class Axis
+{
+public:
+    Axis(double lo, double hi, double length)
+        : lo(lo)
+        , halved(!std::isfinite(hi - lo))
+        , span(halved ? hi / 2 - lo / 2 : hi - lo)
+        , length(length)
+        , scale(length / span)
+    {
+        // A span of a few subnormals has no finite scale: divide first.
+        if (!std::isfinite(scale))
+            scale = 0;
+    }
+    double offset(double v) const
+    {
+        const double d = halved ? v / 2 - lo / 2 : v - lo;
+        return scale != 0 ? d * scale : d / span * length;
+    }
+
+private:
+    double lo;
+    bool halved;
+    double span;
+    double length;
+    double scale;
+};
+
+// The area in data units beyond which nothing drawn can be seen: the view
+// with a margin. The samples just outside the view are moved onto it, so no
+// coordinate handed to the painter is huge.
+struct Box {
+    double x0, x1, y0, y1;
+
+    bool contains(const QPointF &p) const { return p.x() >= x0 && p.x() <= x1 && p.y() >= y0 && p.y() <= y1; }
+    QPointF clamp(const QPointF &p) const { return {std::clamp(p.x(), x0, x1), std::clamp(p.y(), y0, y1)}; }
+
+    static Box around(const PlotWidget::Range &r)
+    {
+        const double mx = (r.x1 / 2 - r.x0 / 2) * 0.1;
+        const double my = (r.y1 / 2 - r.y0 / 2) * 0.1;
+        return {std::max(r.x0 - mx, -DBL_MAX), std::min(r.x1 + mx, DBL_MAX), std::max(r.y0 - my, -DBL_MAX),
+                std::min(r.y1 + my, DBL_MAX)};
+    }
+
+    // Cuts a -> b to the box, one axis at a time; false when it misses.
+    // A cut point takes the bound exactly and interpolates the other
+    // coordinate, which stays exact however far away the outer end lies.
+    bool clip(QPointF &a, QPointF &b) const
+    {
+        const auto cut = [](double &pm, double &po, double qm, double qo, double bound) {
+            const double f = (bound / 2 - pm / 2) / (qm / 2 - pm / 2);
+            const double d = qo - po;
+            po = std::isfinite(d) ? po + d * f : po * (1 - f) + qo * f;
+            pm = bound;
+        };
+        const auto slab = [&cut](double &am, double &ao, double &bm, double &bo, double lo, double hi) {
+            if ((am < lo && bm < lo) || (am > hi && bm > hi))
+                return false;
+            const double a0m = am, a0o = ao;
+            if (am < lo)
+                cut(am, ao, bm, bo, lo);
+            else if (am > hi)
+                cut(am, ao, bm, bo, hi);
+            if (bm < lo)
+                cut(bm, bo, a0m, a0o, lo);
+            else if (bm > hi)
+                cut(bm, bo, a0m, a0o, hi);
+            return true;
+        };
+        double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+        if (!slab(ax, ay, bx, by, x0, x1) || !slab(ay, ax, by, bx, y0, y1))
+            return false;
+        a = clamp(QPointF(ax, ay));
+        b = clamp(QPointF(bx, by));
+        return true;
+    }
+};
+
+} // namespace
+
+PlotWidget::PlotWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(400, 220);
+}
+
+int PlotWidget::addSeries(const QString &name, const QColor &color)
+{
+    Series s;
+    s.name = name;
+    s.color = color;
+    series.append(s);
+    scheduleUpdate();
+    return int(series.size() - 1);
+}
+
+int PlotWidget::seriesIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        if (series.at(i).name == name)
+            return int(i);
+    }
+    return -1;
+}
+
+void PlotWidget::addSample(int index, double t, double value)
+{
+    if (index < 0 || index >= series.size() || !std::isfinite(t) || !std::isfinite(value))
+        return;
+    QList<QPointF> &points = series[index].points;
+    if (!points.isEmpty() && t < points.constLast().x())
+        t = points.constLast().x();
+    points.append(QPointF(t, value));
+    if (points.size() > kMaxPoints)
+        points.remove(0, kMaxPoints / 2);
+    now = std::max(now, t);
+    scheduleUpdate();
+}
+
+void PlotWidget::setNow(double t)
+{
+    if (!std::isfinite(t))
+        return;
+    now = std::max(now, t);
+    if (!paused)
+        scheduleUpdate();
+}
+
+void PlotWidget::setWindowSeconds(double seconds)
+{
+    // An endless window is the whole history.
+    windowSeconds = std::isfinite(seconds) ? seconds : 0;
+    scheduleUpdate();
+}
+
+void PlotWidget::setPaused(bool p)
+{
+    paused = p;
+    pausedNow = now;
+    scheduleUpdate();
+}
+
+void PlotWidget::setSeriesVisible(int index, bool visible)
+{
+    if (index < 0 || index >= series.size())
+        return;
+    series[index].visible = visible;
+    scheduleUpdate();
+}
+
+void PlotWidget::setSeriesColor(int index, const QColor &color)
+{
+    if (index < 0 || index >= series.size())
+        return;
+    series[index].color = color;
+    scheduleUpdate();
+}
+
+void PlotWidget::clear()
+{
+    for (Series &s : series)
+        s.points.clear();
+    scheduleUpdate();
+}
+
+void PlotWidget::scheduleUpdate()
+{
+    if (updatePending)
+        return;
+    updatePending = true;
+    QTimer::singleShot(kRepaintMs, Qt::PreciseTimer, this, [this] {
+        updatePending = false;
+        update();
+    });
+}
+
+PlotWidget::Range PlotWidget::currentRange() const
+{
+    Range r;
+    r.x1 = paused ? pausedNow : now;
+    if (windowSeconds > 0) {
+        r.x0 = r.x1 - windowSeconds;
+    } else {
+        bool any = false;
+        for (const Series &s : series) {
+            if (s.points.isEmpty())
+                continue;
+            r.x0 = any ? std::min(r.x0, s.points.constFirst().x()) : s.points.constFirst().x();
+            any = true;
+        }
+        if (!any)
+            r.x0 = r.x1 - 10;
+    }
+    if (r.x1 - r.x0 < 0.001) {
+        r.x1 = r.x0 + 1;
+        // Where a second is below the resolution of the time, the view
+        // still needs a width.
+        if (r.x1 <= r.x0)
+            r.x1 = std::nextafter(r.x0, DBL_MAX);
+        if (r.x1 <= r.x0)
+            r.x0 = std::nextafter(r.x1, 0.0);
+    }
+
+    bool taken = false;
+    double lo = 0;
+    double hi = 0;
+    for (const Series &s : series) {
+        if (!s.visible || s.points.isEmpty())
+            continue;
+        for (qsizetype i = std::max<qsizetype>(0, lowerIndex(s.points, r.x0) - 1); i < s.points.size(); ++i) {
+            const QPointF &p = s.points.at(i);
+            if (p.x() > r.x1)
+                break;
+            lo = taken ? std::min(lo, p.y()) : p.y();
+            hi = taken ? std::max(hi, p.y()) : p.y();
+            taken = true;
+        }
+    }
+    if (!taken) {
+        r.y0 = -0.08;
+        r.y1 = 1.08;
+    } else if (hi > lo) {
+        const double span = hi - lo;
+        const double pad = std::isfinite(span) ? span * 0.08 : hi * 0.08 - lo * 0.08;
+        r.y0 = lo - pad;
+        r.y1 = hi + pad;
+    } else {
+        const double d = std::fabs(lo) * 0.1;
+        r.y0 = d > 1 ? lo - d : lo - 1;
+        r.y1 = d > 1 ? lo + d : lo + 1;
+    }
+    // Values near the largest double keep a finite view.
+    r.y0 = std::max(r.y0, -DBL_MAX);
+    r.y1 = std::min(r.y1, DBL_MAX);
+    return r;
+}
+
+PlotWidget::Layout PlotWidget::layoutFor(const QSize &size, const QFontMetrics &fm) const
+{
+    Layout l;
+    l.range = currentRange();
+    const int w = size.width();
+    const int h = size.height();
+    const int nY = h >= 180 ? h / 60 : 2;
+    const int nX = w >= 330 ? w / 110 : 2;
+    l.stepY = PlotScale::niceStep(PlotScale::stepOver(l.range.y0, l.range.y1, nY));
+    l.stepX = PlotScale::niceStep(PlotScale::stepOver(l.range.x0, l.range.x1, nX));
+    l.yTicks = PlotScale::ticks(l.range.y0, l.range.y1, l.stepY);
+    l.xTicks = PlotScale::ticks(l.range.x0, l.range.x1, l.stepX);
+
+    int labelWidth = 0;
+    for (double v : std::as_const(l.yTicks))
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(PlotScale::label(v, l.stepY)));
+    l.plot = QRectF(labelWidth + 14, 10, w - labelWidth - 28, h - fm.height() - 24);
+    l.drawable = l.plot.width() >= 20 && l.plot.height() >= 20;
+    return l;
+}
+
+QString PlotWidget::yLabel(double value, double step) const
+{
+    return PlotScale::label(std::fabs(value) < 0.000001 * step ? 0.0 : value, step);
+}
+
+PlotWidget::Readout PlotWidget::readoutAt(int x, const Layout &l) const
+{
+    const Range &r = l.range;
+    const QRectF &R = l.plot;
+    const double f = (x - R.left()) / R.width();
+    const double span = r.x1 - r.x0;
+    const double t = std::isfinite(span) ? f * span + r.x0 : std::clamp(r.x0 * (1 - f) + r.x1 * f, r.x0, r.x1);
+    Readout out;
+    out.lines.append(QStringLiteral("t = %1 s").arg(QString::number(t, 'f', 3)));
+    out.colors.append(Qt::black);
+    for (const Series &s : series) {
+        if (!s.visible || s.points.isEmpty())
+            continue;
+        const QList<QPointF> &pts = s.points;
+        const qsizetype i = lowerIndex(pts, t);
+        QPointF nearest;
+        if (i == pts.size())
+            nearest = pts.constLast();
+        else if (i == 0)
+            nearest = pts.constFirst();
+        else // a tie goes to the later sample
+            nearest = t - pts.at(i - 1).x() < pts.at(i).x() - t ? pts.at(i - 1) : pts.at(i);
+        if (nearest.x() < r.x0 || nearest.x() > r.x1)
+            continue;
+        out.lines.append(QStringLiteral("%1 = %2").arg(s.name, QString::number(nearest.y(), 'g', 6)));
+        out.colors.append(s.color);
+        out.marked.append(nearest);
+    }
+    return out;
+}
+
+PlotWidget::Ticks PlotWidget::ticksAt(const QSize &size) const
+{
+    const Layout l = layoutFor(size, QFontMetrics(font()));
+    Ticks t;
+    t.stepY = l.stepY;
+    t.stepX = l.stepX;
+    if (!l.drawable)
+        return t;
+    for (double v : l.yTicks)
+        t.y.append(Tick{v, yLabel(v, l.stepY)});
+    for (double v : l.xTicks)
+        t.x.append(Tick{v, PlotScale::label(v, l.stepX)});
+    return t;
+}
+
+void PlotWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    hoverX = int(event->position().x());
+    update();
+}
+
+void PlotWidget::leaveEvent(QEvent *)
+{
+    hoverX = -1;
+    update();
+}
+
+void PlotWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBg);
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    const QFontMetrics fm(font());
+    const int fh = fm.height();
+    const int asc = fm.ascent();
+    const Layout l = layoutFor(size(), fm);
+    if (!l.drawable)
+        return;
+    const Range &r = l.range;
+    const QRectF &R = l.plot;
+    const Axis ax(r.x0, r.x1, R.width());
+    const Axis ay(r.y0, r.y1, R.height());
+    const auto mapX = [&](double t) { return R.left() + ax.offset(t); };
+    const auto mapY = [&](double v) { return R.top() + R.height() - ay.offset(v); };
+
+    // Grid and labels.
+    for (double v : l.yTicks) {
+        const double y = mapY(v);
+        p.setPen(QPen(kGrid, 1));
+        p.drawLine(QPointF(R.left(), y), QPointF(R.right(), y));
+        p.setPen(kDim);
+        p.drawText(QRectF(0, y - fh / 2.0, R.left() - 6, fh), Qt::AlignRight | Qt::AlignVCenter,
+                   yLabel(v, l.stepY));
+    }
+    for (double v : l.xTicks) {
+        const double x = mapX(v);
+        p.setPen(QPen(kGrid, 1));
+        p.drawLine(QPointF(x, R.top()), QPointF(x, R.top() + R.height()));
+        p.setPen(kDim);
+        p.drawText(QRectF(x - 60, R.top() + R.height() + 4, 120, fh), Qt::AlignHCenter | Qt::AlignTop,
+                   PlotScale::label(v, l.stepX) + QLatin1String(" s"));
+    }
+    p.setPen(QPen(kAxis, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(R);
+
+    // Curves.
+    const Box box = Box::around(r);
+    bool drawn = false;
+    p.save();
+    p.setClipRect(R.adjusted(-1, -1, 1, 1));
+    QList<QPointF> line;
+    for (const Series &s : std::as_const(series)) {
+        if (!s.visible || s.points.isEmpty())
+            continue;
+        const QList<QPointF> &pts = s.points;
+        const qsizetype first = std::max<qsizetype>(0, lowerIndex(pts, r.x0) - 1);
+        const auto beyond = std::upper_bound(pts.cbegin(), pts.cend(), r.x1,
+                                             [](double value, const QPointF &q) { return value < q.x(); });
+        const qsizetype end = std::min<qsizetype>(qsizetype(beyond - pts.cbegin()) + 1, pts.size());
+        if (first >= end)
+            continue;
+        const qsizetype count = end - first;
+        drawn = true;
+
+        // Only the samples at the two ends can lie outside the view.
+        QPointF head = pts.at(first);
+        QPointF tail = pts.at(end - 1);
+        if (count == 1) {
+            if (!box.contains(head))
+                continue;
+        } else if (!box.contains(head) || !box.contains(tail)) {
+            QPointF a = head;
+            QPointF b = pts.at(first + 1);
+            if (count == 2) {
+                if (!box.clip(a, b))
+                    continue;
+                head = a;
+                tail = b;
+            } else {
+                if (box.clip(a, b))
+                    head = a;
+                QPointF c = pts.at(end - 2);
+                QPointF d = tail;
+                if (box.clip(c, d))
+                    tail = d;
+            }
+            head = box.clamp(head);
+            tail = box.clamp(tail);
+        }
+        const auto sample = [&](qsizetype i) -> const QPointF & {
+            return i == first ? head : (i == end - 1 ? tail : pts.at(i));
+        };
+
+        line.clear();
+        if (count > 3 * R.width()) {
+            line.reserve(qsizetype(2 * R.width()) + 8);
+            int column = 0;
+            double low = 0;
+            double high = 0;
+            bool open = false;
+            const auto finish = [&] {
+                if (open && column >= 0) {
+                    line.append(QPointF(column, mapY(low)));
+                    line.append(QPointF(column, mapY(high)));
+                }
+            };
+            for (qsizetype i = first; i < end; ++i) {
+                const QPointF &q = sample(i);
+                const int c = int(mapX(q.x()));
+                if (open && c == column) {
+                    low = std::min(low, q.y());
+                    high = std::max(high, q.y());
+                    continue;
+                }
+                finish();
+                column = c;
+                low = high = q.y();
+                open = true;
+            }
+            finish();
+        } else {
+            line.reserve(count);
+            for (qsizetype i = first; i < end; ++i) {
+                const QPointF &q = sample(i);
+                line.append(QPointF(mapX(q.x()), mapY(q.y())));
+            }
+        }
+        QPen pen(s.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPolyline(line.constData(), int(line.size()));
+        if (count <= kDotLimit) {
+            p.setBrush(s.color);
+            for (const QPointF &q : std::as_const(line))
+                p.drawEllipse(q, 2.5, 2.5);
+            p.setBrush(Qt::NoBrush);
+        }
+    }
+    p.restore();
+
+    if (!drawn) {
+        p.setPen(kDim);
+        p.drawText(R, Qt::AlignCenter | Qt::TextWordWrap,
+                   tr("Chưa có dữ liệu số.") + QLatin1Char('\n')
+                       + tr("Mở cổng ở cửa sổ Tx/Rx; mỗi dòng MCU gửi lên như \"temp: 25.3, hum: 60\" hoặc "
+                            "\"25.3 60\" sẽ thành các điểm trên biểu đồ."));
+    }
+
+    // Legend.
+    int legendY = int(R.top()) + 6;
+    for (const Series &s : std::as_const(series)) {
+        if (!s.visible)
+            continue;
+        const QString text = s.points.isEmpty()
+            ? s.name
+            : QStringLiteral("%1 = %2").arg(s.name, QString::number(s.points.constLast().y(), 'g', 6));
+        const QRectF boxRect(R.left() + 8, legendY, fm.horizontalAdvance(text) + 30, fh + 4);
+        p.fillRect(boxRect, kLegendBg);
+        const double middle = boxRect.center().y();
+        p.setPen(QPen(s.color, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.drawLine(QPointF(boxRect.left() + 5, middle), QPointF(boxRect.left() + 20, middle));
+        p.setPen(kText);
+        p.drawText(QRectF(boxRect.left() + 25, boxRect.top(), boxRect.width() - 25, boxRect.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        legendY += fh + 6;
+    }
+
+    // Hover read-out.
+    if (!drawn || hoverX < R.left() || hoverX > R.left() + R.width())
+        return;
+    p.setPen(QPen(kDim, 1, Qt::DashLine));
+    p.drawLine(QPointF(hoverX, R.top()), QPointF(hoverX, R.top() + R.height()));
+
+    const Readout readout = readoutAt(hoverX, l);
+    p.setPen(QPen(kBg, 1));
+    for (qsizetype k = 0; k < readout.marked.size(); ++k) {
+        const QPointF &q = readout.marked.at(k);
+        p.setBrush(readout.colors.at(k + 1));
+        p.drawEllipse(QPointF(mapX(q.x()), mapY(q.y())), 4, 4);
+    }
+    p.setBrush(Qt::NoBrush);
+    const QStringList &lines = readout.lines;
+    const QList<QColor> &colors = readout.colors;
+    int widest = 0;
+    for (const QString &text : std::as_const(lines))
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    const double boxWidth = widest + 16;
+    const double boxHeight = (fh + 2) * double(lines.size()) + 8;
+    double left = hoverX + 12;
+    if (left + boxWidth > R.left() + R.width())
+        left = hoverX - 12 - boxWidth;
+    const QRectF tip(left, R.top() + 6, boxWidth, boxHeight);
+    p.fillRect(tip, kTooltipBg);
+    p.setPen(QPen(kAxis, 1));
+    p.drawRect(tip);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        p.setPen(colors.at(k));
+        p.drawText(QPointF(tip.left() + 8, tip.top() + 4 + asc + double(k) * (fh + 2)), lines.at(k));
+    }
+}
