@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -29,6 +30,7 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QTreeWidget;
+class SerialMonitorDialog;
 
 // The program's main window. It owns the worker thread and, through it, the
 // command engine; it turns the user's choices into command lines and shows
@@ -140,6 +142,7 @@ private:
     void saveSettings();
     void switchLanguage(const QString &code);
     void showAbout();
+    void openSerialMonitor();
 
     Environment environment;
 
@@ -163,6 +166,7 @@ private:
     bool geometryRestored = false;
     quint32 memAddr = 0;
     QByteArray memData;
+    QPointer<SerialMonitorDialog> serialMonitor; // cleared when the monitor closes
 
     // Only the override cursor that this window set is ever restored, once.
     bool busyCursorSet = false;

@@ -1,9 +1,10 @@
 // The window's choices across runs and language restarts, the language
-// switch and the About box.
+// switch, the About box and the serial monitor.
 
 #include "MainWindow.h"
 
 #include "EspImageTable.h"
+#include "SerialMonitorDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -134,4 +135,18 @@ void MainWindow::showAbout()
     box.exec();
     if (openLicenses && box.clickedButton() == openLicenses)
         QDesktopServices::openUrl(QUrl::fromLocalFile(licenses));
+}
+
+void MainWindow::openSerialMonitor()
+{
+    if (!serialMonitor) {
+        // Over ST-LINK the connection panel names no COM port: the monitor
+        // then takes its own last one.
+        const QString port = isStLink() ? QString() : selectedPort();
+        const SerialMonitorDialog::Environment env{environment.ports, environment.files};
+        serialMonitor = new SerialMonitorDialog(port, env, this);
+    }
+    serialMonitor->show();
+    serialMonitor->raise();
+    serialMonitor->activateWindow();
 }
