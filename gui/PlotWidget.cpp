@@ -1,5 +1,6 @@
 #include "PlotWidget.h"
 
+#include "PlotGeometry.h"
 #include "PlotScale.h"
 
 #include <QFontMetrics>
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+
+using namespace PlotGeometry;
 
 namespace {
 
@@ -23,95 +27,6 @@ const QColor kTooltipBg(0xF6, 0xF7, 0xF9, 240);
 
 constexpr int kRepaintMs = 40;
 constexpr int kDotLimit = 80;
-
-// Index of the first point whose x is not less than t.
-qsizetype lowerIndex(const QList<QPointF> &points, double t)
-{
-    const auto it = std::lower_bound(points.cbegin(), points.cend(), t,
-                                     [](const QPointF &p, double value) { return p.x() < value; });
-    return qsizetype(it - points.cbegin());
-}
-
-// Maps values of [lo, hi] onto a pixel length; ranges wider than the
-// largest double are measured in halves.
-class Axis
-{
-public:
-    Axis(double lo, double hi, double length)
-        : lo(lo)
-        , halved(!std::isfinite(hi - lo))
-        , span(halved ? hi / 2 - lo / 2 : hi - lo)
-        , length(length)
-        , scale(length / span)
-    {
-        // A span of a few subnormals has no finite scale: divide first.
-        if (!std::isfinite(scale))
-            scale = 0;
-    }
-    double offset(double v) const
-    {
-        const double d = halved ? v / 2 - lo / 2 : v - lo;
-        return scale != 0 ? d * scale : d / span * length;
-    }
-
-private:
-    double lo;
-    bool halved;
-    double span;
-    double length;
-    double scale;
-};
-
-// The area in data units beyond which nothing drawn can be seen: the view
-// with a margin. The samples just outside the view are moved onto it, so no
-// coordinate handed to the painter is huge.
-struct Box {
-    double x0, x1, y0, y1;
-
-    bool contains(const QPointF &p) const { return p.x() >= x0 && p.x() <= x1 && p.y() >= y0 && p.y() <= y1; }
-    QPointF clamp(const QPointF &p) const { return {std::clamp(p.x(), x0, x1), std::clamp(p.y(), y0, y1)}; }
-
-    static Box around(const PlotWidget::Range &r)
-    {
-        const double mx = (r.x1 / 2 - r.x0 / 2) * 0.1;
-        const double my = (r.y1 / 2 - r.y0 / 2) * 0.1;
-        return {std::max(r.x0 - mx, -DBL_MAX), std::min(r.x1 + mx, DBL_MAX), std::max(r.y0 - my, -DBL_MAX),
-                std::min(r.y1 + my, DBL_MAX)};
-    }
-
-    // Cuts a -> b to the box, one axis at a time; false when it misses.
-    // A cut point takes the bound exactly and interpolates the other
-    // coordinate, which stays exact however far away the outer end lies.
-    bool clip(QPointF &a, QPointF &b) const
-    {
-        const auto cut = [](double &pm, double &po, double qm, double qo, double bound) {
-            const double f = (bound / 2 - pm / 2) / (qm / 2 - pm / 2);
-            const double d = qo - po;
-            po = std::isfinite(d) ? po + d * f : po * (1 - f) + qo * f;
-            pm = bound;
-        };
-        const auto slab = [&cut](double &am, double &ao, double &bm, double &bo, double lo, double hi) {
-            if ((am < lo && bm < lo) || (am > hi && bm > hi))
-                return false;
-            const double a0m = am, a0o = ao;
-            if (am < lo)
-                cut(am, ao, bm, bo, lo);
-            else if (am > hi)
-                cut(am, ao, bm, bo, hi);
-            if (bm < lo)
-                cut(bm, bo, a0m, a0o, lo);
-            else if (bm > hi)
-                cut(bm, bo, a0m, a0o, hi);
-            return true;
-        };
-        double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
-        if (!slab(ax, ay, bx, by, x0, x1) || !slab(ay, ax, by, bx, y0, y1))
-            return false;
-        a = clamp(QPointF(ax, ay));
-        b = clamp(QPointF(bx, by));
-        return true;
-    }
-};
 
 } // namespace
 
@@ -241,17 +156,16 @@ PlotWidget::Range PlotWidget::currentRange() const
     }
 
     bool taken = false;
-    double lo = 0;
-    double hi = 0;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
     for (const Series &s : series) {
         if (!s.visible || s.points.isEmpty())
             continue;
-        for (qsizetype i = std::max<qsizetype>(0, lowerIndex(s.points, r.x0) - 1); i < s.points.size(); ++i) {
-            const QPointF &p = s.points.at(i);
-            if (p.x() > r.x1)
-                break;
-            lo = taken ? std::min(lo, p.y()) : p.y();
-            hi = taken ? std::max(hi, p.y()) : p.y();
+        const QPointF *p = s.points.constData();
+        const QPointF *end = p + s.points.size();
+        for (p += std::max<qsizetype>(0, lowerIndex(s.points, r.x0) - 1); p < end && p->x() <= r.x1; ++p) {
+            lo = std::min(lo, p->y());
+            hi = std::max(hi, p->y());
             taken = true;
         }
     }
@@ -372,15 +286,15 @@ void PlotWidget::paintEvent(QPaintEvent *)
         return;
     const Range &r = l.range;
     const QRectF &R = l.plot;
-    const Axis ax(r.x0, r.x1, R.width());
-    const Axis ay(r.y0, r.y1, R.height());
-    const auto mapX = [&](double t) { return R.left() + ax.offset(t); };
-    const auto mapY = [&](double v) { return R.top() + R.height() - ay.offset(v); };
+    const Axis ax(r.x0, r.x1, R.left(), R.width());
+    const Axis ay(r.y0, r.y1, R.top() + R.height(), -R.height());
+    const auto mapX = [&ax](double t) { return ax.map(t); };
+    const auto mapY = [&ay](double v) { return ay.map(v); };
 
     // Grid and labels.
     for (double v : l.yTicks) {
         const double y = mapY(v);
-        p.setPen(QPen(kGrid, 1));
+        p.setPen(hairline(kGrid));
         p.drawLine(QPointF(R.left(), y), QPointF(R.right(), y));
         p.setPen(kDim);
         p.drawText(QRectF(0, y - fh / 2.0, R.left() - 6, fh), Qt::AlignRight | Qt::AlignVCenter,
@@ -388,21 +302,34 @@ void PlotWidget::paintEvent(QPaintEvent *)
     }
     for (double v : l.xTicks) {
         const double x = mapX(v);
-        p.setPen(QPen(kGrid, 1));
+        p.setPen(hairline(kGrid));
         p.drawLine(QPointF(x, R.top()), QPointF(x, R.top() + R.height()));
         p.setPen(kDim);
         p.drawText(QRectF(x - 60, R.top() + R.height() + 4, 120, fh), Qt::AlignHCenter | Qt::AlignTop,
                    PlotScale::label(v, l.stepX) + QLatin1String(" s"));
     }
-    p.setPen(QPen(kAxis, 1));
+    p.setPen(hairline(kAxis));
     p.setBrush(Qt::NoBrush);
     p.drawRect(R);
 
     // Curves.
-    const Box box = Box::around(r);
+    const Box box = Box::around(r.x0, r.x1, r.y0, r.y1);
     bool drawn = false;
     p.save();
     p.setClipRect(R.adjusted(-1, -1, 1, 1));
+    // Thinned curves collect in the column layer, which goes onto the
+    // widget before the next curve drawn by the painter, and at the end.
+    columns.begin(size(), R.adjusted(-1, -1, 1, 1).toAlignedRect());
+    QList<QPair<QColor, QList<QLineF>>> gaps;
+    const auto flushColumns = [&] {
+        columns.paint(p);
+        columns.begin(size(), R.adjusted(-1, -1, 1, 1).toAlignedRect());
+        for (const auto &[color, lines] : std::as_const(gaps)) {
+            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLines(lines);
+        }
+        gaps.clear();
+    };
     QList<QPointF> line;
     for (const Series &s : std::as_const(series)) {
         if (!s.visible || s.points.isEmpty())
@@ -447,32 +374,11 @@ void PlotWidget::paintEvent(QPaintEvent *)
         };
 
         line.clear();
-        if (count > 3 * R.width()) {
+        const bool thinned = count > 3 * R.width();
+        if (thinned) {
+            // Per pixel column the lowest and highest value, in that order.
             line.reserve(qsizetype(2 * R.width()) + 8);
-            int column = 0;
-            double low = 0;
-            double high = 0;
-            bool open = false;
-            const auto finish = [&] {
-                if (open && column >= 0) {
-                    line.append(QPointF(column, mapY(low)));
-                    line.append(QPointF(column, mapY(high)));
-                }
-            };
-            for (qsizetype i = first; i < end; ++i) {
-                const QPointF &q = sample(i);
-                const int c = int(mapX(q.x()));
-                if (open && c == column) {
-                    low = std::min(low, q.y());
-                    high = std::max(high, q.y());
-                    continue;
-                }
-                finish();
-                column = c;
-                low = high = q.y();
-                open = true;
-            }
-            finish();
+            thinToColumns(pts.constData() + first, count, head, tail, ax, ay, &line);
         } else {
             line.reserve(count);
             for (qsizetype i = first; i < end; ++i) {
@@ -480,9 +386,15 @@ void PlotWidget::paintEvent(QPaintEvent *)
                 line.append(QPointF(mapX(q.x()), mapY(q.y())));
             }
         }
+        if (thinned) {
+            gaps.append({s.color, {}});
+            columns.addCurve(line, s.color, &gaps.last().second);
+            continue;
+        }
+        flushColumns();
         QPen pen(s.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
-        p.drawPolyline(line.constData(), int(line.size()));
+        drawInPieces(p, line);
         if (count <= kDotLimit) {
             p.setBrush(s.color);
             for (const QPointF &q : std::as_const(line))
@@ -490,6 +402,7 @@ void PlotWidget::paintEvent(QPaintEvent *)
             p.setBrush(Qt::NoBrush);
         }
     }
+    flushColumns();
     p.restore();
 
     if (!drawn) {
@@ -522,11 +435,11 @@ void PlotWidget::paintEvent(QPaintEvent *)
     // Hover read-out.
     if (!drawn || hoverX < R.left() || hoverX > R.left() + R.width())
         return;
-    p.setPen(QPen(kDim, 1, Qt::DashLine));
+    p.setPen(hairline(kDim, Qt::DashLine));
     p.drawLine(QPointF(hoverX, R.top()), QPointF(hoverX, R.top() + R.height()));
 
     const Readout readout = readoutAt(hoverX, l);
-    p.setPen(QPen(kBg, 1));
+    p.setPen(hairline(kBg));
     for (qsizetype k = 0; k < readout.marked.size(); ++k) {
         const QPointF &q = readout.marked.at(k);
         p.setBrush(readout.colors.at(k + 1));
@@ -545,7 +458,7 @@ void PlotWidget::paintEvent(QPaintEvent *)
         left = hoverX - 12 - boxWidth;
     const QRectF tip(left, R.top() + 6, boxWidth, boxHeight);
     p.fillRect(tip, kTooltipBg);
-    p.setPen(QPen(kAxis, 1));
+    p.setPen(hairline(kAxis));
     p.drawRect(tip);
     for (qsizetype k = 0; k < lines.size(); ++k) {
         p.setPen(colors.at(k));

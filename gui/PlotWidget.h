@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlotColumns.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -105,4 +107,5 @@ private:
     double pausedNow = 0;
     int hoverX = -1;
     bool updatePending = false;
+    PlotColumns columns; // the thinned curves of one paint
 };

@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,7 +109,6 @@ SerialMonitorDialog::SerialMonitorDialog(const QString &port, const Environment 
     logView->setObjectName(QStringLiteral("mono"));
     logView->setReadOnly(true);
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    logView->document()->setMaximumBlockCount(kMaxLogBlocks);
     logView->setPlaceholderText(
         tr("Chọn cổng COM của MCU rồi bấm \"Mở cổng\". Mỗi dòng: thời gian | RX/TX | dữ liệu"));
     dataLayout->addWidget(logView, 1);
@@ -132,13 +134,21 @@ SerialMonitorDialog::SerialMonitorDialog(const QString &port, const Environment 
     connect(serialPort, &QSerialPort::readyRead, this, &SerialMonitorDialog::onReadyRead);
     connect(serialPort, &QSerialPort::errorOccurred, this, &SerialMonitorDialog::onPortError);
 
+    logFlushTimer = new QTimer(this);
+    logFlushTimer->setSingleShot(true);
+    logFlushTimer->setInterval(kLogFlushMs);
+    connect(logFlushTimer, &QTimer::timeout, this, &SerialMonitorDialog::flushLog);
+
     idleTimer = new QTimer(this);
     idleTimer->setInterval(kIdleTickMs);
     connect(idleTimer, &QTimer::timeout, this, &SerialMonitorDialog::onIdleTick);
 
     connect(rescanBtn, &QPushButton::clicked, this, &SerialMonitorDialog::refreshPorts);
     connect(openBtn, &QPushButton::clicked, this, &SerialMonitorDialog::togglePort);
-    connect(clearBtn, &QPushButton::clicked, logView, &QPlainTextEdit::clear);
+    connect(clearBtn, &QPushButton::clicked, this, [this] {
+        pendingLog.clear();
+        logView->clear();
+    });
     connect(saveBtn, &QPushButton::clicked, this, &SerialMonitorDialog::saveLog);
     plotDialog = new SerialPlotDialog(environment.files, this);
     connect(plotBtn, &QPushButton::clicked, this, [this] {
@@ -271,6 +281,7 @@ void SerialMonitorDialog::onPortError(QSerialPort::SerialPortError error)
 
 void SerialMonitorDialog::onReadyRead()
 {
+    batching = true;
     const qint64 now = clock.elapsed();
     const QByteArray chunk = serialPort->readAll();
     rxBytes += chunk.size();
@@ -282,7 +293,10 @@ void SerialMonitorDialog::onReadyRead()
     }
     for (const RxLine &line : splitter.feed(now, chunk))
         handleRxLine(line);
-    updateStats();
+    batching = false;
+    // The counters are shown with the lines.
+    if (!logFlushTimer->isActive())
+        logFlushTimer->start();
 }
 
 void SerialMonitorDialog::handleRxLine(const RxLine &line)
@@ -327,6 +341,7 @@ void SerialMonitorDialog::saveLog()
     if (chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
+    flushLog();
     QString text = logView->toPlainText();
 #ifdef Q_OS_WIN
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -342,10 +357,32 @@ void SerialMonitorDialog::saveLog()
 void SerialMonitorDialog::appendLine(qint64 ms, const QString &direction, const QString &text)
 {
     const QString time = ms < 0 ? QString(10, QLatin1Char(' ')) : RxLineSplitter::formatTime(ms);
+    pendingLog.append(QStringLiteral("%1  %2  %3").arg(time, direction.leftJustified(2), text));
+    if (!batching)
+        flushLog();
+}
+
+void SerialMonitorDialog::flushLog()
+{
+    logFlushTimer->stop();
+    updateStats();
+    if (pendingLog.isEmpty())
+        return;
+    // The view follows when it was at the bottom before, or when told to.
     QScrollBar *bar = logView->verticalScrollBar();
     const int value = bar->value();
     const int maximum = bar->maximum();
-    logView->appendPlainText(QStringLiteral("%1  %2  %3").arg(time, direction.leftJustified(2), text));
+    logView->appendPlainText(pendingLog.join(QLatin1Char('\n')));
+    pendingLog.clear();
+    // The oldest lines drop off the top. Cut by position: the document's
+    // own block limit walks the doomed blocks and lays each one out again.
+    QTextDocument *doc = logView->document();
+    const int excess = doc->blockCount() - kMaxLogBlocks;
+    if (excess > 0) {
+        QTextCursor cut(doc);
+        cut.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    }
     if (value >= maximum - 2 || autoScrollCheck->isChecked())
         bar->setValue(bar->maximum());
 }

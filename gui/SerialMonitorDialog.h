@@ -47,6 +47,7 @@ public:
     static constexpr int kIdleFlushMs = 100;
     static constexpr int kMaxLineLen = 4096;
     static constexpr int kMaxLogBlocks = 50000;
+    static constexpr int kLogFlushMs = 20;
 
 private:
     friend class SerialMonitorTester;
@@ -62,6 +63,7 @@ private:
     void closePort(const QString &reason);
     void handleRxLine(const RxLine &line);
     void appendLine(qint64 ms, const QString &direction, const QString &text);
+    void flushLog();
     void note(const QString &text);
     void updateUi();
     void updateStats();
@@ -93,4 +95,10 @@ private:
     QString preferredPort;
     QString openName; // the port as it was opened, for the closing note
     bool connectionLost = false; // a close for a lost line is on its way
+    // Received lines go into the view in batches, at most every
+    // kLogFlushMs, so a fast stream costs one layout pass, scroll and paint
+    // per batch instead of per line. Notes and sent lines go at once.
+    QStringList pendingLog;
+    bool batching = false;
+    QTimer *logFlushTimer = nullptr;
 };

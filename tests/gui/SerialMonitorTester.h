@@ -45,6 +45,16 @@ public:
         d->appendLine(ms, direction, text);
     }
 
+    // Lines as one received chunk brings them: appended together.
+    void appendBatch(const QStringList &texts) const
+    {
+        d->batching = true;
+        for (const QString &text : texts)
+            d->appendLine(1, QStringLiteral("RX"), text);
+        d->batching = false;
+        d->flushLog();
+    }
+
     // One text per block of the log.
     QStringList log() const
     {

@@ -100,6 +100,7 @@ private slots:
     void portList();
     void settingsPersist();
     void autoScroll();
+    void logKeepsTheNewestLines();
     void saveLog();
     void failedSaveIsReported();
     void graphButtonShowsThePlotter();
@@ -143,9 +144,9 @@ void TestSerialMonitor::receivesLinesAndPrompts()
     QVERIFY(t.sendEdit()->isEnabled() && t.sendBtn()->isEnabled());
 
     QVERIFY(pty.send("temp: 25.3\r\n\nhum=6"));
-    QTRY_COMPARE(t.rxBytes(), 18);
+    QTRY_COMPARE(t.statsLabel()->text(), QStringLiteral("RX: 18 byte   TX: 0 byte"));
+    QCOMPARE(t.rxBytes(), 18);
     QCOMPARE(t.entries().mid(1), QStringList({"RX  temp: 25.3", "RX  "}));
-    QCOMPARE(t.statsLabel()->text(), QStringLiteral("RX: 18 byte   TX: 0 byte"));
     // A prompt without a line break shows once the device is quiet.
     QTRY_COMPARE(t.entries().mid(1), QStringList({"RX  temp: 25.3", "RX  ", "RX  hum=6"}));
     for (const QString &line : t.log())
@@ -180,7 +181,8 @@ void TestSerialMonitor::hexView()
     QByteArray chunk = "v: 1\nv: 2\n";
     chunk += QByteArray(30, 'x');
     QVERIFY(pty.send(chunk));
-    QTRY_COMPARE(t.rxBytes(), 40);
+    QTRY_COMPARE(t.log().size(), 4);
+    QCOMPARE(t.rxBytes(), 40);
     const QStringList log = t.log();
     QCOMPARE(log.size(), 4);
     QVERIFY(kTimeColumn.match(log.at(1).left(10)).hasMatch());
@@ -293,8 +295,8 @@ void TestSerialMonitor::closeHandsOutThePartialLine()
     // Reopening starts the splitter afresh; the counters keep counting.
     QVERIFY(m.open(pty));
     QVERIFY(pty.send("\nx: 6\n"));
-    QTRY_COMPARE(t.plot().sampleCount(), 2);
-    QCOMPARE(t.entries().constLast(), QStringLiteral("RX  x: 6"));
+    QTRY_COMPARE(t.entries().constLast(), QStringLiteral("RX  x: 6"));
+    QCOMPARE(t.plot().sampleCount(), 2);
     QCOMPARE(t.rxBytes(), 10);
 }
 
@@ -454,6 +456,25 @@ void TestSerialMonitor::autoScroll()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
+void TestSerialMonitor::logKeepsTheNewestLines()
+{
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    QStringList texts;
+    for (int i = 0; i < SerialMonitorDialog::kMaxLogBlocks + 7; ++i)
+        texts.append(QString::number(i));
+    t.appendBatch(texts.mid(0, 30000));
+    t.appendBatch(texts.mid(30000));
+    QStringList log = t.entries();
+    QCOMPARE(log.size(), SerialMonitorDialog::kMaxLogBlocks);
+    QCOMPARE(log.constFirst(), QStringLiteral("RX  7"));
+    QCOMPARE(log.constLast(), "RX  " + texts.constLast());
+    t.appendLine(2, QStringLiteral("--"), QStringLiteral("note"));
+    log = t.entries();
+    QCOMPARE(log.size(), SerialMonitorDialog::kMaxLogBlocks);
+    QCOMPARE(log.constFirst(), QStringLiteral("RX  8"));
+}
+
 void TestSerialMonitor::saveLog()
 {
     Monitor m;
@@ -586,7 +607,7 @@ void TestSerialMonitor::feedAt2MbaudLosesNothing()
     QCOMPARE(t.rxBytes(), stream.size());
     QCOMPARE(t.plot().sampleCount(), 2 * kLines);
     QCOMPARE(t.plot().plot()->seriesList().size(), 2);
-    QCOMPARE(t.entries().constLast(), "RX  " + QString::fromLatin1(stream.right(20).split('\n').at(1)));
+    QTRY_COMPARE(t.entries().constLast(), "RX  " + QString::fromLatin1(stream.right(20).split('\n').at(1)));
 }
 
 QTEST_MAIN(TestSerialMonitor)
