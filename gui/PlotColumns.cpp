@@ -20,6 +20,7 @@ void PlotColumns::begin(const QSize &size, const QRect &area)
         std::memset(bits + y * stride + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
     clip = area & layer.rect();
     dirty = QRect();
+    curves.clear();
 }
 
 void PlotColumns::addCurve(const QList<QPointF> &points, const QColor &color, QList<QLineF> *gaps)
@@ -64,82 +65,83 @@ void PlotColumns::addCurve(const QList<QPointF> &points, const QColor &color, QL
         cover(a.x(), top, bottom);
     }
     // Pixels whose centre lies within the pen's half width of the span.
-    rowTop.resize(width);
-    rowBottom.resize(width);
+    Curve curve{qPremultiply(color.rgba()), QList<int>(width), QList<int>(width)};
     for (int i = 0; i < width; ++i) {
         if (spanTop.at(i) > spanBottom.at(i)) {
-            rowTop[i] = 1;
-            rowBottom[i] = 0;
+            curve.top[i] = 1;
+            curve.bottom[i] = 0;
             continue;
         }
-        rowTop[i] = int(std::ceil(spanTop.at(i) - 1.5));
-        rowBottom[i] = int(std::floor(spanBottom.at(i) + 0.5));
+        curve.top[i] = std::max(clip.top(), int(std::ceil(spanTop.at(i) - 1.5)));
+        curve.bottom[i] = std::min(clip.bottom(), int(std::floor(spanBottom.at(i) + 0.5)));
     }
-    fillRows(rowTop, rowBottom, qPremultiply(color.rgba()));
+    curves.append(curve);
 }
 
-void PlotColumns::fillRows(const QList<int> &top, const QList<int> &bottom, QRgb pixel)
+// A sweep down the rows with the set of pixel columns whose span covers the
+// row, so that every row is written left to right; pixels that a later
+// curve already took are skipped, so each is written once.
+void PlotColumns::fill(const Curve &curve)
 {
-    // A sweep down the rows with the set of pixel columns whose span covers
-    // the row, so that every row is written left to right in runs.
-    const int width = int(std::min(top.size(), bottom.size()));
     order.clear();
     int first = clip.bottom() + 1;
     int last = clip.top() - 1;
-    for (int i = 0; i < width && i < clip.width(); ++i) {
-        const int t = std::max(top.at(i), clip.top());
-        const int b = std::min(bottom.at(i), clip.bottom());
-        if (t > b)
+    for (int i = 0; i < clip.width(); ++i) {
+        if (curve.top.at(i) > curve.bottom.at(i))
             continue;
         order.append(i);
-        first = std::min(first, t);
-        last = std::max(last, b);
+        first = std::min(first, curve.top.at(i));
+        last = std::max(last, curve.bottom.at(i));
     }
     if (order.isEmpty())
         return;
-    const auto rowOf = [&](int i) { return std::max(top.at(i), clip.top()); };
-    const auto endOf = [&](int i) { return std::min(bottom.at(i), clip.bottom()); };
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return rowOf(a) < rowOf(b); });
-    QList<int> ending = order;
-    std::sort(ending.begin(), ending.end(), [&](int a, int b) { return endOf(a) < endOf(b); });
+    ending = order;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return curve.top.at(a) < curve.top.at(b); });
+    std::sort(ending.begin(), ending.end(), [&](int a, int b) { return curve.bottom.at(a) < curve.bottom.at(b); });
 
-    active.fill(0, (clip.width() + 63) / 64);
+    active.fill(0, words);
     qsizetype nextStart = 0;
     qsizetype nextEnd = 0;
+    int left = clip.width();
+    int right = -1;
     for (int y = first; y <= last; ++y) {
-        while (nextStart < order.size() && rowOf(order.at(nextStart)) <= y) {
+        while (nextStart < order.size() && curve.top.at(order.at(nextStart)) <= y) {
             const int i = order.at(nextStart++);
             active[i / 64] |= quint64(1) << (i % 64);
+            left = std::min(left, i);
+            right = std::max(right, i);
         }
-        while (nextEnd < ending.size() && endOf(ending.at(nextEnd)) < y) {
+        while (nextEnd < ending.size() && curve.bottom.at(ending.at(nextEnd)) < y) {
             const int i = ending.at(nextEnd++);
             active[i / 64] &= ~(quint64(1) << (i % 64));
         }
         QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride) + clip.left();
-        for (qsizetype w = 0; w < active.size(); ++w) {
-            quint64 word = active.at(w);
+        quint64 *taken = covered.data() + qsizetype(y - clip.top()) * words;
+        for (qsizetype w = 0; w < words; ++w) {
+            quint64 word = active.at(w) & ~taken[w];
+            taken[w] |= word;
             if (word == ~quint64(0)) {
-                std::fill(row + w * 64, row + w * 64 + 64, pixel);
+                std::fill(row + w * 64, row + w * 64 + 64, curve.pixel);
                 continue;
             }
             while (word) {
-                const int bit = qCountTrailingZeroBits(word);
-                row[w * 64 + bit] = pixel;
+                row[w * 64 + qCountTrailingZeroBits(word)] = curve.pixel;
                 word &= word - 1;
             }
         }
-    }
-    int left = order.constFirst();
-    int right = left;
-    for (int i : std::as_const(order)) {
-        left = std::min(left, i);
-        right = std::max(right, i);
     }
     dirty |= QRect(clip.left() + left, first, right - left + 1, last - first + 1);
 }
 
 void PlotColumns::paint(QPainter &painter)
 {
+    if (curves.isEmpty())
+        return;
+    words = (clip.width() + 63) / 64;
+    covered.fill(0, words * clip.height());
+    for (qsizetype k = curves.size() - 1; k >= 0; --k)
+        fill(curves.at(k));
+    curves.clear();
     if (!dirty.isEmpty())
         painter.drawImage(dirty, layer, dirty);
 }

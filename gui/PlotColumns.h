@@ -26,26 +26,35 @@ public:
     // gaps, for the painter to draw as lines.
     void addCurve(const QList<QPointF> &points, const QColor &color, QList<QLineF> *gaps);
 
-    // Blends what was drawn since begin() over the painter's device.
+    // Draws the curves added since begin() or the last paint, later ones
+    // over earlier ones, and blends them over the painter's device.
     void paint(QPainter &painter);
 
     // The layer itself, for tests.
     const QImage &image() const { return layer; }
 
-    // Fills, in each pixel column x of the clip, the rows top[x - left] to
-    // bottom[x - left] (inclusive; none where top > bottom).
-    void fillRows(const QList<int> &top, const QList<int> &bottom, QRgb pixel);
-
 private:
+    // One curve's coverage: in each pixel column i of the clip, the rows
+    // top[i] to bottom[i] (none where top > bottom).
+    struct Curve {
+        QRgb pixel;
+        QList<int> top;
+        QList<int> bottom;
+    };
+
+    void fill(const Curve &curve);
+
     QImage layer;
     uchar *bits = nullptr;
     qsizetype stride = 0;
     QRect clip;
     QRect dirty;
+    QList<Curve> curves;
     QList<double> spanTop;
     QList<double> spanBottom;
-    QList<int> rowTop;
-    QList<int> rowBottom;
     QList<int> order;
+    QList<int> ending;
     QList<quint64> active;
+    QList<quint64> covered; // per row of the clip: pixels a later curve took
+    qsizetype words = 0;
 };

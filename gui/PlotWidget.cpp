@@ -161,13 +161,25 @@ PlotWidget::Range PlotWidget::currentRange() const
     for (const Series &s : series) {
         if (!s.visible || s.points.isEmpty())
             continue;
-        const QPointF *p = s.points.constData();
-        const QPointF *end = p + s.points.size();
-        for (p += std::max<qsizetype>(0, lowerIndex(s.points, r.x0) - 1); p < end && p->x() <= r.x1; ++p) {
-            lo = std::min(lo, p->y());
-            hi = std::max(hi, p->y());
-            taken = true;
+        const QPointF *from = s.points.constData() + std::max<qsizetype>(0, lowerIndex(s.points, r.x0) - 1);
+        const QPointF *to = std::upper_bound(from, s.points.constData() + s.points.size(), r.x1,
+                                             [](double x, const QPointF &q) { return x < q.x(); });
+        taken = taken || from < to;
+        // Two of each, so the comparisons do not wait on one another.
+        double lo2 = lo;
+        double hi2 = hi;
+        for (; to - from >= 2; from += 2) {
+            lo = std::min(lo, from[0].y());
+            hi = std::max(hi, from[0].y());
+            lo2 = std::min(lo2, from[1].y());
+            hi2 = std::max(hi2, from[1].y());
         }
+        if (from < to) {
+            lo = std::min(lo, from->y());
+            hi = std::max(hi, from->y());
+        }
+        lo = std::min(lo, lo2);
+        hi = std::max(hi, hi2);
     }
     if (!taken) {
         r.y0 = -0.08;
@@ -291,26 +303,32 @@ void PlotWidget::paintEvent(QPaintEvent *)
     const auto mapX = [&ax](double t) { return ax.map(t); };
     const auto mapY = [&ay](double v) { return ay.map(v); };
 
-    // Grid and labels.
+    // Grid and labels. Labels are placed by their baselines: laying out a
+    // text in a rectangle costs a text layout each time.
+    // Grid lines are 1-pixel rows and columns: an antialiased hairline
+    // across the plot costs a tenth of a millisecond.
+    const QRect pixels = R.toAlignedRect();
     for (double v : l.yTicks) {
         const double y = mapY(v);
-        p.setPen(hairline(kGrid));
-        p.drawLine(QPointF(R.left(), y), QPointF(R.right(), y));
+        p.fillRect(QRect(pixels.left(), int(std::floor(y)), pixels.width(), 1), kGrid);
         p.setPen(kDim);
-        p.drawText(QRectF(0, y - fh / 2.0, R.left() - 6, fh), Qt::AlignRight | Qt::AlignVCenter,
-                   yLabel(v, l.stepY));
+        const QString label = yLabel(v, l.stepY);
+        // Right-aligned and vertically centred in (0, y - fh / 2, R.left - 6, fh).
+        p.drawText(QPointF(R.left() - 6 - fm.horizontalAdvance(label), y - fh / 2.0 + asc), label);
     }
     for (double v : l.xTicks) {
         const double x = mapX(v);
-        p.setPen(hairline(kGrid));
-        p.drawLine(QPointF(x, R.top()), QPointF(x, R.top() + R.height()));
+        p.fillRect(QRect(int(std::floor(x)), pixels.top(), 1, pixels.height()), kGrid);
         p.setPen(kDim);
-        p.drawText(QRectF(x - 60, R.top() + R.height() + 4, 120, fh), Qt::AlignHCenter | Qt::AlignTop,
-                   PlotScale::label(v, l.stepX) + QLatin1String(" s"));
+        const QString label = PlotScale::label(v, l.stepX) + QLatin1String(" s");
+        // Centred and top-aligned in (x - 60, R.bottom + 4, 120, fh).
+        p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2.0, R.top() + R.height() + 4 + asc), label);
     }
-    p.setPen(hairline(kAxis));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(R);
+    // The frame, as four 1-pixel edges.
+    p.fillRect(QRect(pixels.left(), pixels.top(), pixels.width(), 1), kAxis);
+    p.fillRect(QRect(pixels.left(), pixels.bottom(), pixels.width(), 1), kAxis);
+    p.fillRect(QRect(pixels.left(), pixels.top(), 1, pixels.height()), kAxis);
+    p.fillRect(QRect(pixels.right(), pixels.top(), 1, pixels.height()), kAxis);
 
     // Curves.
     const Box box = Box::around(r.x0, r.x1, r.y0, r.y1);
@@ -427,8 +445,8 @@ void PlotWidget::paintEvent(QPaintEvent *)
         p.setPen(QPen(s.color, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         p.drawLine(QPointF(boxRect.left() + 5, middle), QPointF(boxRect.left() + 20, middle));
         p.setPen(kText);
-        p.drawText(QRectF(boxRect.left() + 25, boxRect.top(), boxRect.width() - 25, boxRect.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        // Left-aligned and vertically centred right of the sample line.
+        p.drawText(QPointF(boxRect.left() + 25, boxRect.top() + (boxRect.height() - fh) / 2 + asc), text);
         legendY += fh + 6;
     }
 
