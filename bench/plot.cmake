@@ -1,5 +1,5 @@
 # bench/plot: one frame of 8 series x 200,000 samples at 1600 x 900, in
-# milliseconds, against the thinned curves drawn as QPainter polylines.
+# milliseconds, against the thinned curves drawn by QPainter.
 if(TARGET korvane_gui_lib)
     add_executable(plot ${CMAKE_CURRENT_LIST_DIR}/plot.cpp)
     target_link_libraries(plot PRIVATE korvane_gui_lib)

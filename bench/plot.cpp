@@ -1,11 +1,12 @@
 // One frame of the plot: 8 series of 200,000 samples each (the most a
 // series keeps) drawn at 1600 x 900 over the whole history and over a 30 s
 // window, in milliseconds per frame (goal: at most 10), beside the same
-// thinned curves drawn as QPainter polylines with the plot's pen (the
-// baseline), measured in the same run.
+// thinned curves drawn by QPainter with the plot's pen (the baseline),
+// measured in the same run.
 //
 //   plot [points-per-series] [frames]
 
+#include "PlotGeometry.h"
 #include "PlotWidget.h"
 
 #include <QApplication>
@@ -33,8 +34,8 @@ double msPerFrame(PlotWidget &plot, QImage &image, int frames)
     return double(clock.nsecsElapsed()) / 1e6 / frames;
 }
 
-// The thinned curves as one QPainter polyline each, with the plot's pen:
-// what the widget would cost without its column layer.
+// The thinned curves drawn by QPainter with the plot's pen, in the short
+// pieces the widget uses for its other curves: what the column layer saves.
 double msPerPolylineFrame(const PlotWidget &plot, QImage &image, int frames)
 {
     const PlotWidget::Range r = plot.currentRange();
@@ -71,7 +72,7 @@ double msPerPolylineFrame(const PlotWidget &plot, QImage &image, int frames)
             }
             finish();
             p.setPen(QPen(s.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(line.constData(), int(line.size()));
+            PlotGeometry::drawInPieces(p, line);
         }
     }
     return double(clock.nsecsElapsed()) / 1e6 / frames;
@@ -110,7 +111,7 @@ int main(int argc, char *argv[])
     const double window = msPerFrame(plot, image, frames);
 
     std::printf("plot %d series x %d points at %dx%d: whole history %.2f ms per frame, 30 s window %.2f ms per "
-                "frame (goal <= 10); the thinned curves as QPainter polylines: %.0f ms per frame, %.0f x slower\n",
+                "frame (goal <= 10); the thinned curves drawn by QPainter: %.0f ms per frame, %.0f x slower\n",
                 kSeries, points, kSize.width(), kSize.height(), whole, window, polyline, polyline / whole);
     return 0;
 }

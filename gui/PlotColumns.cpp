@@ -1,25 +1,44 @@
 #include "PlotColumns.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-void PlotColumns::begin(const QSize &size, const QRect &area)
+namespace {
+
+// Eight pixels a step, which the compiler turns into vector stores.
+void fillPixels(QRgb *at, qsizetype count, QRgb pixel)
 {
-    if (layer.size() != size) {
-        layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        dirty = QRect();
+    QRgb *const end = at + count;
+    for (; end - at >= 8; at += 8) {
+        at[0] = pixel;
+        at[1] = pixel;
+        at[2] = pixel;
+        at[3] = pixel;
+        at[4] = pixel;
+        at[5] = pixel;
+        at[6] = pixel;
+        at[7] = pixel;
     }
+    for (; at < end; ++at)
+        *at = pixel;
+}
+
+} // namespace
+
+void PlotColumns::begin(const QSize &size, const QRect &area, const QColor &background)
+{
+    if (layer.size() != size)
+        layer = QImage(size, QImage::Format_RGB32);
     bits = layer.bits();
     stride = layer.bytesPerLine();
-    for (int y = dirty.top(); y <= dirty.bottom(); ++y)
-        std::memset(bits + y * stride + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
     clip = area & layer.rect();
-    dirty = QRect();
+    const QRgb pixel = background.rgb();
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        fillPixels(row + clip.left(), clip.width(), pixel);
+    }
     curves.clear();
 }
 
@@ -65,7 +84,7 @@ void PlotColumns::addCurve(const QList<QPointF> &points, const QColor &color, QL
         cover(a.x(), top, bottom);
     }
     // Pixels whose centre lies within the pen's half width of the span.
-    Curve curve{qPremultiply(color.rgba()), QList<int>(width), QList<int>(width)};
+    Curve curve{color.rgb(), QList<int>(width), QList<int>(width)};
     for (int i = 0; i < width; ++i) {
         if (spanTop.at(i) > spanBottom.at(i)) {
             curve.top[i] = 1;
@@ -79,8 +98,7 @@ void PlotColumns::addCurve(const QList<QPointF> &points, const QColor &color, QL
 }
 
 // A sweep down the rows with the set of pixel columns whose span covers the
-// row, so that every row is written left to right; pixels that a later
-// curve already took are skipped, so each is written once.
+// row, so that every row is written left to right in runs.
 void PlotColumns::fill(const Curve &curve)
 {
     order.clear();
@@ -102,46 +120,39 @@ void PlotColumns::fill(const Curve &curve)
     active.fill(0, words);
     qsizetype nextStart = 0;
     qsizetype nextEnd = 0;
-    int left = clip.width();
-    int right = -1;
     for (int y = first; y <= last; ++y) {
         while (nextStart < order.size() && curve.top.at(order.at(nextStart)) <= y) {
             const int i = order.at(nextStart++);
             active[i / 64] |= quint64(1) << (i % 64);
-            left = std::min(left, i);
-            right = std::max(right, i);
         }
         while (nextEnd < ending.size() && curve.bottom.at(ending.at(nextEnd)) < y) {
             const int i = ending.at(nextEnd++);
             active[i / 64] &= ~(quint64(1) << (i % 64));
         }
         QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride) + clip.left();
-        quint64 *taken = covered.data() + qsizetype(y - clip.top()) * words;
         for (qsizetype w = 0; w < words; ++w) {
-            quint64 word = active.at(w) & ~taken[w];
-            taken[w] |= word;
+            quint64 word = active.at(w);
             if (word == ~quint64(0)) {
-                std::fill(row + w * 64, row + w * 64 + 64, curve.pixel);
+                fillPixels(row + w * 64, 64, curve.pixel);
                 continue;
             }
+            // Runs of set bits: neighbouring columns mostly cover a row together.
             while (word) {
-                row[w * 64 + qCountTrailingZeroBits(word)] = curve.pixel;
-                word &= word - 1;
+                const int start = int(qCountTrailingZeroBits(word));
+                const int length = int(qCountTrailingZeroBits(~(word >> start)));
+                fillPixels(row + w * 64 + start, length, curve.pixel);
+                word = start + length >= 64 ? 0 : word & (~quint64(0) << (start + length));
             }
         }
     }
-    dirty |= QRect(clip.left() + left, first, right - left + 1, last - first + 1);
 }
 
-void PlotColumns::paint(QPainter &painter)
+void PlotColumns::flush()
 {
     if (curves.isEmpty())
         return;
     words = (clip.width() + 63) / 64;
-    covered.fill(0, words * clip.height());
-    for (qsizetype k = curves.size() - 1; k >= 0; --k)
-        fill(curves.at(k));
+    for (const Curve &curve : std::as_const(curves))
+        fill(curve);
     curves.clear();
-    if (!dirty.isEmpty())
-        painter.drawImage(dirty, layer, dirty);
 }

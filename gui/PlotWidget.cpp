@@ -303,48 +303,53 @@ void PlotWidget::paintEvent(QPaintEvent *)
     const auto mapX = [&ax](double t) { return ax.map(t); };
     const auto mapY = [&ay](double v) { return ay.map(v); };
 
-    // Grid and labels. Labels are placed by their baselines: laying out a
-    // text in a rectangle costs a text layout each time.
-    // Grid lines are 1-pixel rows and columns: an antialiased hairline
-    // across the plot costs a tenth of a millisecond.
+    // The plot area (R grown by a pixel, where the curves may reach) is
+    // drawn in an image of its own: background, grid and frame first, then
+    // the curves in order, the thinned ones written as pixel spans. It goes
+    // onto the widget as one opaque copy.
+    const QRect area = R.adjusted(-1, -1, 1, 1).toAlignedRect();
     const QRect pixels = R.toAlignedRect();
+    columns.begin(size(), area, kBg);
+    QPainter canvas(&columns.canvas());
+    canvas.setClipRect(area);
+
+    // Grid and labels. Grid lines are 1-pixel rows and columns (an
+    // antialiased hairline across the plot costs a tenth of a millisecond);
+    // labels are placed by their baselines (a text in a rectangle costs a
+    // text layout each time).
+    p.setPen(kDim);
     for (double v : l.yTicks) {
         const double y = mapY(v);
-        p.fillRect(QRect(pixels.left(), int(std::floor(y)), pixels.width(), 1), kGrid);
-        p.setPen(kDim);
+        canvas.fillRect(QRect(pixels.left(), int(std::floor(y)), pixels.width(), 1), kGrid);
         const QString label = yLabel(v, l.stepY);
         // Right-aligned and vertically centred in (0, y - fh / 2, R.left - 6, fh).
         p.drawText(QPointF(R.left() - 6 - fm.horizontalAdvance(label), y - fh / 2.0 + asc), label);
     }
     for (double v : l.xTicks) {
         const double x = mapX(v);
-        p.fillRect(QRect(int(std::floor(x)), pixels.top(), 1, pixels.height()), kGrid);
-        p.setPen(kDim);
+        canvas.fillRect(QRect(int(std::floor(x)), pixels.top(), 1, pixels.height()), kGrid);
         const QString label = PlotScale::label(v, l.stepX) + QLatin1String(" s");
         // Centred and top-aligned in (x - 60, R.bottom + 4, 120, fh).
         p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2.0, R.top() + R.height() + 4 + asc), label);
     }
     // The frame, as four 1-pixel edges.
-    p.fillRect(QRect(pixels.left(), pixels.top(), pixels.width(), 1), kAxis);
-    p.fillRect(QRect(pixels.left(), pixels.bottom(), pixels.width(), 1), kAxis);
-    p.fillRect(QRect(pixels.left(), pixels.top(), 1, pixels.height()), kAxis);
-    p.fillRect(QRect(pixels.right(), pixels.top(), 1, pixels.height()), kAxis);
+    canvas.fillRect(QRect(pixels.left(), pixels.top(), pixels.width(), 1), kAxis);
+    canvas.fillRect(QRect(pixels.left(), pixels.bottom(), pixels.width(), 1), kAxis);
+    canvas.fillRect(QRect(pixels.left(), pixels.top(), 1, pixels.height()), kAxis);
+    canvas.fillRect(QRect(pixels.right(), pixels.top(), 1, pixels.height()), kAxis);
 
     // Curves.
+    canvas.setRenderHint(QPainter::Antialiasing, true);
     const Box box = Box::around(r.x0, r.x1, r.y0, r.y1);
     bool drawn = false;
-    p.save();
-    p.setClipRect(R.adjusted(-1, -1, 1, 1));
-    // Thinned curves collect in the column layer, which goes onto the
-    // widget before the next curve drawn by the painter, and at the end.
-    columns.begin(size(), R.adjusted(-1, -1, 1, 1).toAlignedRect());
+    // Thinned curves wait in the column layer until the next curve that the
+    // painter draws, and the end; their steps across empty columns follow.
     QList<QPair<QColor, QList<QLineF>>> gaps;
     const auto flushColumns = [&] {
-        columns.paint(p);
-        columns.begin(size(), R.adjusted(-1, -1, 1, 1).toAlignedRect());
+        columns.flush();
         for (const auto &[color, lines] : std::as_const(gaps)) {
-            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawLines(lines);
+            canvas.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            canvas.drawLines(lines);
         }
         gaps.clear();
     };
@@ -411,17 +416,18 @@ void PlotWidget::paintEvent(QPaintEvent *)
         }
         flushColumns();
         QPen pen(s.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        drawInPieces(p, line);
+        canvas.setPen(pen);
+        drawInPieces(canvas, line);
         if (count <= kDotLimit) {
-            p.setBrush(s.color);
+            canvas.setBrush(s.color);
             for (const QPointF &q : std::as_const(line))
-                p.drawEllipse(q, 2.5, 2.5);
-            p.setBrush(Qt::NoBrush);
+                canvas.drawEllipse(q, 2.5, 2.5);
+            canvas.setBrush(Qt::NoBrush);
         }
     }
     flushColumns();
-    p.restore();
+    canvas.end();
+    p.drawImage(area, columns.canvas(), area);
 
     if (!drawn) {
         p.setPen(kDim);

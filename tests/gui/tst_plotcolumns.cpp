@@ -1,6 +1,5 @@
 #include "PlotColumns.h"
 
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -27,8 +26,8 @@ QList<QPointF> randomCurve(QRandomGenerator &rng, int width, int height)
 // ones before, each pixel column with the union of the spans it gets.
 QImage reference(const QList<QList<QPointF>> &curves, const QList<QColor> &colors, QSize size, QRect clip)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
     for (qsizetype n = 0; n < curves.size(); ++n) {
         const QList<QPointF> &pts = curves.at(n);
         QList<double> top(size.width(), INFINITY);
@@ -55,11 +54,11 @@ QImage reference(const QList<QList<QPointF>> &curves, const QList<QColor> &color
             for (int y = clip.top(); y <= clip.bottom(); ++y) {
                 // Pixel centres within the pen's half width of the span.
                 if (y + 0.5 >= top[x] - 1 && y + 0.5 <= bottom[x] + 1)
-                    image.setPixel(x, y, qPremultiply(colors.at(n).rgba()));
+                    image.setPixel(x, y, colors.at(n).rgb());
             }
         }
     }
-    return image;
+    return image.copy(clip);
 }
 
 } // namespace
@@ -94,28 +93,23 @@ void TestPlotColumns::matchesPlainPainting()
     for (int frame = 0; frame < 3; ++frame) {
         QList<QList<QPointF>> all;
         QList<QColor> colors;
-        columns.begin(size, clip);
+        columns.begin(size, clip, Qt::white);
         for (int n = 0; n < curves; ++n) {
             all.append(randomCurve(rng, size.width(), size.height()));
             colors.append(QColor::fromHsv(n * 70, 200, 200));
             QList<QLineF> gaps;
             columns.addCurve(all.last(), colors.last(), &gaps);
         }
-        QImage target(size, QImage::Format_ARGB32_Premultiplied);
-        target.fill(Qt::transparent);
-        QPainter p(&target);
-        columns.paint(p);
-        p.end();
-        // Frames reuse the layer: what an earlier frame drew is gone.
-        QCOMPARE(columns.image(), reference(all, colors, size, clip));
-        QCOMPARE(target, columns.image());
+        columns.flush();
+        // Frames reuse the canvas: what an earlier frame drew is gone.
+        QCOMPARE(columns.canvas().copy(clip), reference(all, colors, size, clip));
     }
 }
 
 void TestPlotColumns::stepsAcrossEmptyColumnsAreGaps()
 {
     PlotColumns columns;
-    columns.begin(QSize(50, 50), QRect(0, 0, 50, 50));
+    columns.begin(QSize(50, 50), QRect(0, 0, 50, 50), Qt::white);
     QList<QLineF> gaps;
     columns.addCurve({{10, 5}, {10, 8}, {11, 9}, {11, 9}, {20, 30}, {20, 31}}, Qt::red, &gaps);
     QCOMPARE(gaps, QList<QLineF>{QLineF(11, 9, 20, 30)});
