@@ -61,24 +61,6 @@ public:
         return true;
     }
 
-    // What the program wrote, waiting up to timeoutMs for each next piece
-    // until count bytes came.
-    QByteArray receive(qsizetype count, int timeoutMs = 5000) const
-    {
-        QByteArray out;
-        while (out.size() < count) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0)
-                break;
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, qsizetype(n));
-        }
-        return out;
-    }
-
     // Whatever the program has written by now.
     QByteArray drain() const
     {
@@ -115,7 +97,6 @@ class PtyPair
 public:
     bool ok() const { return false; }
     bool send(const QByteArray &) const { return false; }
-    QByteArray receive(qsizetype, int = 0) const { return {}; }
     QByteArray drain() const { return {}; }
     void closeMaster() {}
     QString slaveName;
