@@ -466,8 +466,6 @@ void MainWindow::buildMenus()
     serialMonitorAction = menuBar()->addAction(tr("Tx/Rx"));
     serialMonitorAction->setToolTip(
         tr("Mở cửa sổ xem dữ liệu MCU gửi lên qua cổng COM và gửi dữ liệu xuống"));
-    // The serial monitor is not part of this build yet.
-    serialMonitorAction->setEnabled(false);
 
     QMenu *helpMenu = menuBar()->addMenu(tr("Help"));
     aboutAction = helpMenu->addAction(tr("Giới thiệu..."));
@@ -484,6 +482,7 @@ void MainWindow::connectUi()
             [this](QAction *action) { switchLanguage(action->data().toString()); });
     connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(binaryFileAction, &QAction::triggered, this, &MainWindow::openBinaryView);
+    connect(serialMonitorAction, &QAction::triggered, this, &MainWindow::openSerialMonitor);
     connect(aboutQtAction, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
     connect(portRescanBtn, &QPushButton::clicked, this, [this] { refreshPorts(true); });
     connect(probeRescanBtn, &QPushButton::clicked, this, [this] { run(QStringLiteral("probes")); });

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -30,6 +31,7 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QTreeWidget;
+class SerialMonitorDialog;
 
 // The program's main window. It owns the worker thread and, through it, the
 // command engine; it turns the user's choices into command lines and shows
@@ -142,6 +144,7 @@ private:
     void switchLanguage(const QString &code);
     void showAbout();
     void openBinaryView();
+    void openSerialMonitor();
 
     Environment environment;
 
@@ -166,6 +169,7 @@ private:
     quint32 memAddr = 0;
     QByteArray memData;
     BinaryViewDialog *binaryView = nullptr; // made on first use, then kept
+    QPointer<SerialMonitorDialog> serialMonitor; // cleared when the monitor closes
 
     // Only the override cursor that this window set is ever restored, once.
     bool busyCursorSet = false;

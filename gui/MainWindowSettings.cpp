@@ -1,10 +1,11 @@
 // The window's choices across runs and language restarts, the language
-// switch, the About box and the report window.
+// switch, the About box, the report window and the serial monitor.
 
 #include "MainWindow.h"
 
 #include "BinaryViewDialog.h"
 #include "EspImageTable.h"
+#include "SerialMonitorDialog.h"
 #include "Util.h"
 
 #include <QAction>
@@ -159,4 +160,18 @@ void MainWindow::openBinaryView()
     binaryView->show();
     binaryView->raise();
     binaryView->activateWindow();
+}
+
+void MainWindow::openSerialMonitor()
+{
+    if (!serialMonitor) {
+        // Over ST-LINK the connection panel names no COM port: the monitor
+        // then takes its own last one.
+        const QString port = isStLink() ? QString() : selectedPort();
+        const SerialMonitorDialog::Environment env{environment.ports, environment.files};
+        serialMonitor = new SerialMonitorDialog(port, env, this);
+    }
+    serialMonitor->show();
+    serialMonitor->raise();
+    serialMonitor->activateWindow();
 }

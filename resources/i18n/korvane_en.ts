@@ -1793,6 +1793,17 @@ Plug in the USB-UART / ST-Link and wait a few seconds, or check the driver in De
     </message>
 </context>
 <context>
+    <name>PlotWidget</name>
+    <message>
+        <source>Chưa có dữ liệu số.</source>
+        <translation>No numeric data yet.</translation>
+    </message>
+    <message>
+        <source>Mở cổng ở cửa sổ Tx/Rx; mỗi dòng MCU gửi lên như &quot;temp: 25.3, hum: 60&quot; hoặc &quot;25.3 60&quot; sẽ thành các điểm trên biểu đồ.</source>
+        <translation>Open the port in the Tx/Rx window; every line the MCU sends, like &quot;temp: 25.3, hum: 60&quot; or &quot;25.3 60&quot;, becomes points on the graph.</translation>
+    </message>
+</context>
+<context>
     <name>PortEnumerator</name>
     <message>
         <source>Cổng nối tiếp</source>
@@ -1831,6 +1842,256 @@ Plug in the USB-UART / ST-Link and wait a few seconds, or check the driver in De
     <message>
         <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
         <translation>Invalid step: &apos;%1&apos; (use dtr=0|1, rts=0|1, w&lt;ms&gt;)</translation>
+    </message>
+</context>
+<context>
+    <name>SerialMonitorDialog</name>
+    <message>
+        <source>Tx/Rx - Serial monitor</source>
+        <translation>Tx/Rx - Serial monitor</translation>
+    </message>
+    <message>
+        <source>Cổng</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Không có cổng COM nào đang hoạt động</source>
+        <translation>No active COM port</translation>
+    </message>
+    <message>
+        <source>Quét lại cổng</source>
+        <translation>Rescan ports</translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>8 bit dữ liệu, parity (N = không, E = chẵn, O = lẻ), 1 stop bit</source>
+        <translation>8 data bits, parity (N = none, E = even, O = odd), 1 stop bit</translation>
+    </message>
+    <message>
+        <source>Mở cổng</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>Dữ liệu (thời gian tính từ lúc mở cửa sổ, giây)</source>
+        <translation>Data (time since the window was opened, in seconds)</translation>
+    </message>
+    <message>
+        <source>Hiện dạng Hex</source>
+        <translation>Show as Hex</translation>
+    </message>
+    <message>
+        <source>Tự cuộn xuống</source>
+        <translation>Auto-scroll</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Lưu ra file...</source>
+        <translation>Save to file...</translation>
+    </message>
+    <message>
+        <source>Biểu đồ</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>Vẽ biểu đồ đường từ các giá trị số trong từng dòng nhận được (theo thời gian)</source>
+        <translation>Draw a line graph over time from the numbers in each received line</translation>
+    </message>
+    <message>
+        <source>Chọn cổng COM của MCU rồi bấm &quot;Mở cổng&quot;. Mỗi dòng: thời gian | RX/TX | dữ liệu</source>
+        <translation>Choose the MCU&apos;s COM port and press &quot;Open port&quot;. Each line: time | RX/TX | data</translation>
+    </message>
+    <message>
+        <source>Dữ liệu gửi xuống MCU (Enter để gửi)</source>
+        <translation>Data to send to the MCU (press Enter to send)</translation>
+    </message>
+    <message>
+        <source>Ký tự thêm vào cuối mỗi lần gửi</source>
+        <translation>Characters appended to every send</translation>
+    </message>
+    <message>
+        <source>Không thêm</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Gửi</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Chưa có cổng COM. Cắm USB-UART (hoặc board có cổng COM ảo) rồi bấm ↻.</source>
+        <translation>No COM port yet. Plug in a USB-UART (or a board with a virtual COM port) and press ↻.</translation>
+    </message>
+    <message>
+        <source>Lưu ý: ST-LINK/V2 loại USB stick không có cổng COM.</source>
+        <translation>Note: the USB-stick ST-LINK/V2 has no COM port.</translation>
+    </message>
+    <message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation>Invalid baud rate: %1</translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2 (cổng có thể đang được tool khác hoặc cửa sổ chính dùng)</source>
+        <translation>Cannot open %1: %2 (the port may be in use by another tool or by the main window)</translation>
+    </message>
+    <message>
+        <source>Đã mở %1 @ %2 baud, %3</source>
+        <translation>Opened %1 @ %2 baud, %3</translation>
+    </message>
+    <message>
+        <source>Đã đóng %1</source>
+        <translation>Closed %1</translation>
+    </message>
+    <message>
+        <source>Đã đóng %1: %2</source>
+        <translation>Closed %1: %2</translation>
+    </message>
+    <message>
+        <source>mất kết nối (thiết bị bị rút?)</source>
+        <translation>connection lost (device unplugged?)</translation>
+    </message>
+    <message>
+        <source>Gửi thất bại: %1</source>
+        <translation>Send failed: %1</translation>
+    </message>
+    <message>
+        <source>Lưu dữ liệu</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation>Text (*.txt)</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Đã lưu vào %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>Đóng cổng</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>RX: %1 byte   TX: %2 byte</source>
+        <translation>RX: %1 bytes   TX: %2 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPlotDialog</name>
+    <message>
+        <source>Đỏ</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Xanh lá</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Xanh dương</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Vàng</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Tím</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Biểu đồ</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>Hiện</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>10 giây</source>
+        <translation>10 seconds</translation>
+    </message>
+    <message>
+        <source>30 giây</source>
+        <translation>30 seconds</translation>
+    </message>
+    <message>
+        <source>1 phút</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>5 phút</source>
+        <translation>5 minutes</translation>
+    </message>
+    <message>
+        <source>Toàn bộ</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Khoảng thời gian hiện trên trục X (tính tới hiện tại)</source>
+        <translation>Time span shown on the X axis (up to now)</translation>
+    </message>
+    <message>
+        <source>Tạm dừng</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Đứng hình biểu đồ để xem; dữ liệu vẫn được thu</source>
+        <translation>Freeze the graph to inspect it; data keeps being collected</translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Lưu ảnh...</source>
+        <translation>Save image...</translation>
+    </message>
+    <message>
+        <source>Dữ liệu</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Màu</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Giá trị</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Bỏ tích để ẩn đường; chọn màu cho từng đường</source>
+        <translation>Untick to hide a line; pick a color for each line</translation>
+    </message>
+    <message>
+        <source>Tiếp tục</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Đang chờ dữ liệu số...</source>
+        <translation>Waiting for numeric data...</translation>
+    </message>
+    <message>
+        <source>%1 đường, %2 mẫu</source>
+        <translation>%1 lines, %2 samples</translation>
+    </message>
+    <message>
+        <source>Lưu ảnh biểu đồ</source>
+        <translation>Save graph image</translation>
+    </message>
+    <message>
+        <source>Ảnh PNG (*.png)</source>
+        <translation>PNG image (*.png)</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1</source>
+        <translation>Cannot write %1</translation>
     </message>
 </context>
 <context>

@@ -1701,6 +1701,17 @@ Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong
     </message>
 </context>
 <context>
+    <name>PlotWidget</name>
+    <message>
+        <source>Chưa có dữ liệu số.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mở cổng ở cửa sổ Tx/Rx; mỗi dòng MCU gửi lên như &quot;temp: 25.3, hum: 60&quot; hoặc &quot;25.3 60&quot; sẽ thành các điểm trên biểu đồ.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PortEnumerator</name>
     <message>
         <source>Cổng nối tiếp</source>
@@ -1738,6 +1749,256 @@ Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong
     </message>
     <message>
         <source>Bước không hợp lệ: &apos;%1&apos; (dùng dtr=0|1, rts=0|1, w&lt;ms&gt;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SerialMonitorDialog</name>
+    <message>
+        <source>Tx/Rx - Serial monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không có cổng COM nào đang hoạt động</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quét lại cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 bit dữ liệu, parity (N = không, E = chẵn, O = lẻ), 1 stop bit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mở cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dữ liệu (thời gian tính từ lúc mở cửa sổ, giây)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hiện dạng Hex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tự cuộn xuống</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu ra file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Biểu đồ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vẽ biểu đồ đường từ các giá trị số trong từng dòng nhận được (theo thời gian)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chọn cổng COM của MCU rồi bấm &quot;Mở cổng&quot;. Mỗi dòng: thời gian | RX/TX | dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dữ liệu gửi xuống MCU (Enter để gửi)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ký tự thêm vào cuối mỗi lần gửi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không thêm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gửi</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chưa có cổng COM. Cắm USB-UART (hoặc board có cổng COM ảo) rồi bấm ↻.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu ý: ST-LINK/V2 loại USB stick không có cổng COM.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud không hợp lệ: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không mở được %1: %2 (cổng có thể đang được tool khác hoặc cửa sổ chính dùng)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã mở %1 @ %2 baud, %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã đóng %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã đóng %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mất kết nối (thiết bị bị rút?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gửi thất bại: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text (*.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đã lưu vào %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đóng cổng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RX: %1 byte   TX: %2 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SerialPlotDialog</name>
+    <message>
+        <source>Đỏ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xanh lá</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xanh dương</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vàng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tím</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Biểu đồ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hiện</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10 giây</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 giây</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 phút</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 phút</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toàn bộ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Khoảng thời gian hiện trên trục X (tính tới hiện tại)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tạm dừng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đứng hình biểu đồ để xem; dữ liệu vẫn được thu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xóa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu ảnh...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dữ liệu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Màu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Giá trị</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bỏ tích để ẩn đường; chọn màu cho từng đường</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tiếp tục</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Đang chờ dữ liệu số...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 đường, %2 mẫu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lưu ảnh biểu đồ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ảnh PNG (*.png)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không ghi được %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
