@@ -2,6 +2,7 @@
 // newlib's libc_nano.a, and on hand-made archives for the damaged cases.
 
 #include "ElfReader.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,12 +14,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(KORVANE_FIXTURE_DIR "/analysis/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray runAr(const QStringList &args)
@@ -80,7 +75,7 @@ void tst_ArReader::matchesAr_data()
 void tst_ArReader::matchesAr()
 {
     QFETCH(QString, file);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = readFile(file);
     QVERIFY2(Ar::isArchive(bytes), qPrintable(file));
     QList<Ar::Member> members;
     QString error;
@@ -164,7 +159,7 @@ void tst_ArReader::refused_data()
     const QByteArray first = member("a.o/", "abc"); // 60 + 3 + 1 bytes
     QTest::newRow("not an archive") << QByteArray("\x7F" "ELF not an archive")
                                     << QStringLiteral("Không phải archive (thiếu \"!<arch>\")") << 0;
-    QTest::newRow("thin archive") << readAll(fixture(QStringLiteral("libthin.a")))
+    QTest::newRow("thin archive") << readFile(fixture(QStringLiteral("libthin.a")))
                                   << QStringLiteral("Thin archive (chỉ chứa đường dẫn) chưa được hỗ trợ") << 0;
     QTest::newRow("bad terminator at the second header")
         << kMagic + first + header("b.o/", "2", "X\n") + "xy"

@@ -4,6 +4,7 @@
 #include "BinaryReport.h"
 #include "EspImageBuilder.h"
 #include "IntelHex.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,12 +25,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(KORVANE_FIXTURE_DIR "/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray words(const QList<quint32> &list)
@@ -103,11 +98,11 @@ void tst_BinaryReport::classification_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("error"); // a prefix; "" for a report
 
-    const QByteArray hex = readAll(fixture(QStringLiteral("fw.hex")));
-    const QByteArray elf = readAll(fixture(QStringLiteral("fw.elf")));
-    const QByteArray archive = readAll(fixture(QStringLiteral("analysis/libgnu.a")));
-    const QByteArray map = readAll(fixture(QStringLiteral("fw.map")));
-    const QByteArray script = readAll(QStringLiteral(KORVANE_SOURCE_DIR "/tests/fixtures/firmware/fw.ld"));
+    const QByteArray hex = readFile(fixture(QStringLiteral("fw.hex")));
+    const QByteArray elf = readFile(fixture(QStringLiteral("fw.elf")));
+    const QByteArray archive = readFile(fixture(QStringLiteral("analysis/libgnu.a")));
+    const QByteArray map = readFile(fixture(QStringLiteral("fw.map")));
+    const QByteArray script = readFile(QStringLiteral(KORVANE_SOURCE_DIR "/tests/fixtures/firmware/fw.ld"));
     const QString unknown = QStringLiteral("Không nhận ra loại file .%1. Hỗ trợ: .hex .bin (firmware), .elf .axf .o "
                                            ".so (ELF), .a (thư viện tĩnh), .map (linker map)");
     const QString elfLike =
@@ -389,7 +384,7 @@ void tst_BinaryReport::savedText()
 void tst_BinaryReport::headerOfOddNames()
 {
     const QString name = QStringLiteral("a&b <v2> %2 100%.hex");
-    const QString path = write(name, readAll(fixture(QStringLiteral("fw.hex"))));
+    const QString path = write(name, readFile(fixture(QStringLiteral("fw.hex"))));
     const BinaryReport::Result r = BinaryReport::analyze(path, 0);
     QCOMPARE(BinaryReport::headerHtml(path, r),
              QStringLiteral("<b>a&amp;b &lt;v2&gt; %2 100%.hex</b> &nbsp;—&nbsp; Intel HEX<br>%1").arg(r.summary));

@@ -3,6 +3,7 @@
 
 #include "ElfBuilder.h"
 #include "ElfReader.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,12 +23,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(KORVANE_FIXTURE_DIR "/analysis/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString run(const QString &tool, const QStringList &args)
@@ -104,7 +99,7 @@ void tst_ElfReader::matchesReadelf_data()
 void tst_ElfReader::matchesReadelf()
 {
     QFETCH(QString, file);
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = readFile(file);
     QVERIFY2(!bytes.isEmpty(), qPrintable(file));
     Elf::File elf;
     QString error;

@@ -1,5 +1,6 @@
 #include "ImageRanges.h"
 #include "IntelHex.h"
+#include "TestFiles.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -39,12 +40,6 @@ bool objcopyToBinary(const QString &hex, const QString &bin)
         return false;
     }
     return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A pipe-like device that hands out its bytes a few at a time, so lines

@@ -1,3 +1,4 @@
+#include "LineValueOracle.h"
 #include "LineValueParser.h"
 
 #include <QRandomGenerator>
@@ -15,39 +16,6 @@ QStringList describe(const QList<LineValue> &values)
     QStringList out;
     for (const LineValue &v : values)
         out.append(v.name + QLatin1Char('=') + QString::number(v.value, 'g', 17));
-    return out;
-}
-
-// The line grammar as two regular expressions, matched globally, as a
-// backtracking engine runs them: the oracle for short lines, where the
-// engine stays within its limits.
-QList<LineValue> byRegularExpressions(const QByteArray &line)
-{
-    static const QString num = QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?");
-    static const QRegularExpression named(QStringLiteral("([A-Za-z_][A-Za-z0-9_ .\\-\\[\\]]*?)\\s*[:=]\\s*(") + num
-                                          + QStringLiteral(")(?![\\d.])"));
-    static const QRegularExpression bare(QStringLiteral("(?<![\\w.])") + num + QStringLiteral("(?![\\d.])"));
-
-    const QString text = QString::fromUtf8(line);
-    QList<LineValue> out;
-    for (auto it = named.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        bool ok = false;
-        const double v = m.captured(2).toDouble(&ok);
-        const QString name = m.captured(1).trimmed();
-        const bool known = std::any_of(out.cbegin(), out.cend(), [&](const LineValue &x) { return x.name == name; });
-        if (ok && std::fabs(v) <= DBL_MAX && !name.isEmpty() && !known)
-            out.append(LineValue{name, v});
-    }
-    if (!out.isEmpty())
-        return out;
-    int position = 0;
-    for (auto it = bare.globalMatch(text); it.hasNext();) {
-        bool ok = false;
-        const double v = it.next().captured(0).toDouble(&ok);
-        if (ok && std::fabs(v) <= DBL_MAX)
-            out.append(LineValue{LineValueParser::positionalName(position++), v});
-    }
     return out;
 }
 
@@ -124,7 +92,7 @@ void TestLineValueParser::agreesWithTheRegularExpressions()
         for (int i = 0; i < length; ++i)
             text += pieces.at(rng.bounded(int(pieces.size())));
         const QByteArray line = text.toUtf8();
-        const QStringList expected = describe(byRegularExpressions(line));
+        const QStringList expected = describe(lineValuesByRegularExpressions(line));
         const QStringList got = describe(LineValueParser::parse(line));
         if (got != expected)
             QFAIL(qPrintable(QStringLiteral("line \"%1\": got %2, expected %3")

@@ -5,6 +5,7 @@
 
 #include "ElfReader.h"
 #include "MapReader.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,12 +18,6 @@ namespace {
 QString fixture(const QString &name)
 {
     return QStringLiteral(KORVANE_FIXTURE_DIR "/analysis/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString hex(quint64 v)
@@ -82,13 +77,13 @@ private slots:
 
 void tst_MapReader::gnuMapMatchesLdAndSize()
 {
-    const LinkerMap::File map = parsed(readAll(fixture(QStringLiteral("report_fw.map"))));
+    const LinkerMap::File map = parsed(readFile(fixture(QStringLiteral("report_fw.map"))));
     QCOMPARE(map.kind, 0);
     QCOMPARE(map.tool, QStringLiteral("GNU ld"));
     QVERIFY(map.output.endsWith(QLatin1String("report_fw.elf")));
 
     // ld's --print-memory-usage: "FLASH: 772 B 128 KB 0.59%".
-    const QString ld = QString::fromUtf8(readAll(fixture(QStringLiteral("report_fw.ld.txt"))));
+    const QString ld = QString::fromUtf8(readFile(fixture(QStringLiteral("report_fw.ld.txt"))));
     static const QRegularExpression usageRe(QStringLiteral("^\\s*(\\w+):\\s+(\\d+) B\\s+(\\d+) KB"),
                                             QRegularExpression::MultilineOption);
     int regions = 0;
@@ -134,7 +129,7 @@ void tst_MapReader::gnuMapMatchesLdAndSize()
         return in.object == QLatin1String("libc_nano.a(lib_a-memcpy.o)");
     }));
     Elf::File elf;
-    QVERIFY(Elf::parse(readAll(fixture(QStringLiteral("report_fw.elf"))), elf));
+    QVERIFY(Elf::parse(readFile(fixture(QStringLiteral("report_fw.elf"))), elf));
     QVERIFY(!map.symbols.isEmpty());
     for (const LinkerMap::Symbol &s : map.symbols) {
         const bool found = std::any_of(elf.symbols.cbegin(), elf.symbols.cend(), [&s](const Elf::Symbol &e) {
@@ -150,7 +145,7 @@ void tst_MapReader::gnuMapMatchesLdAndSize()
 // add up to the load region, the rows to their execution regions.
 void tst_MapReader::armlinkMap()
 {
-    const LinkerMap::File map = parsed(readAll(QStringLiteral(KORVANE_SOURCE_DIR "/tests/fixtures/analysis/armlink.map")));
+    const LinkerMap::File map = parsed(readFile(QStringLiteral(KORVANE_SOURCE_DIR "/tests/fixtures/analysis/armlink.map")));
     QCOMPARE(map.kind, 1);
     QCOMPARE(map.tool, QStringLiteral("ARM Compiler 5.06 update 7 (build 960) Tool: armlink [4d3601]"));
     QVERIFY(map.hasEntry);

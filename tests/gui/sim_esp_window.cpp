@@ -8,23 +8,12 @@
 #include "MainWindowTester.h"
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 constexpr int kLinkTimeoutMs = 20000;
 

@@ -7,6 +7,7 @@
 #include "MainWindowTester.h"
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
+#include "TestFiles.h"
 #include "Util.h"
 
 #include <QFile>
@@ -14,12 +15,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 constexpr int kLinkTimeoutMs = 20000;
 

@@ -4,6 +4,7 @@
 
 #include "BinaryViewDialog.h"
 #include "MainWindowTester.h"
+#include "TestFiles.h"
 
 #include <QTabWidget>
 
@@ -54,12 +55,6 @@ QString copyTo(const QTemporaryDir &dir, const QString &from, const QString &nam
     QFile::remove(to);
     QFile::copy(from, to);
     return to;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 BinaryViewDialog *reportWindow(MainWindowTester &t)
@@ -203,7 +198,7 @@ void tst_BinaryView::save()
     QCOMPARE(q.path, QDir(QFileInfo(path).absolutePath()).filePath(proposed));
     QCOMPARE(q.filter, QStringLiteral("Text (*.txt)"));
 
-    const QByteArray saved = readAll(target);
+    const QByteArray saved = readFile(target);
     QCOMPARE(saved, BinaryReport::savedText(path, BinaryReport::analyze(path, 0x08000000)).toUtf8());
     // One block per tab, in tab order, after an empty line.
     qsizetype at = 0;

@@ -2,6 +2,7 @@
 
 #include "FileFaults.h"
 #include "MainWindowTester.h"
+#include "TestFiles.h"
 
 #include <QFile>
 
@@ -18,12 +19,6 @@ QByteArray bytes(int size, int seed = 0)
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + seed) & 0xFF);
     return data;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,12 +20,6 @@ struct RunnerResult
     int exitCode = -1;
     QStringList lines;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The level-1 texts in order.
 QStringList infoLines(const QStringList &lines)

@@ -5,6 +5,7 @@
 
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -30,18 +31,6 @@ struct RunnerResult
     }
     QString all() const { return lines.join(QLatin1Char('\n')); }
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Code-like bytes with the SLIP specials in them.
 QByteArray firmware(int size, quint32 seed)
