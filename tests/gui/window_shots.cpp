@@ -1,11 +1,15 @@
-// Pictures of the main window for a look by eye: the window with its log in
-// Vietnamese, each menu opened, and the window after a switch to English.
-// Run it under a display server (xvfb-run) so that the screen grabs show the
-// open menus:
+// Pictures of the windows for a look by eye: the main window with its log in
+// Vietnamese, each menu opened, the report window on a file, the serial
+// monitor and the plotter fed with numbers, and all of it again after a
+// switch to English. Run it under a display server (xvfb-run) so that the
+// screen grabs show the open menus:
 //
-//   xvfb-run -a -s "-screen 0 1500x1050x24" build/bin/window_shots <folder>
+//   xvfb-run -a -s "-screen 0 1500x1050x24" build/bin/window_shots <folder> [report file]
 
+#include "BinaryViewDialog.h"
 #include "MainWindow.h"
+#include "SerialMonitorDialog.h"
+#include "SerialPlotDialog.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -38,7 +43,49 @@ bool saveScreen(const QString &path)
     return ok;
 }
 
-bool shootWindow(const QString &folder, const QString &language)
+bool shootTools(const QString &folder, const QString &language, const QString &reportFile)
+{
+    bool ok = true;
+    if (!reportFile.isEmpty()) {
+        BinaryViewDialog report;
+        report.resize(1200, 800);
+        report.move(0, 0);
+        report.showFile(reportFile, 0x08000000);
+        report.show();
+        settle();
+        ok &= saveScreen(QDir(folder).filePath(QStringLiteral("report_%1.png").arg(language)));
+    }
+    {
+        auto *monitor = new SerialMonitorDialog(QStringLiteral("COM7"), {[] { return QList<PortEntry>(); }, {}});
+        monitor->resize(1000, 700);
+        monitor->move(0, 0);
+        monitor->show();
+        settle();
+        ok &= saveScreen(QDir(folder).filePath(QStringLiteral("monitor_%1.png").arg(language)));
+        monitor->close();
+    }
+    {
+        SerialPlotDialog plot{FileAsker()};
+        plot.resize(1200, 750);
+        plot.move(0, 0);
+        for (int i = 0; i <= 400; ++i) {
+            const double t = i * 0.05;
+            const QByteArray line = QStringLiteral("temp: %1, hum: %2")
+                                        .arg(25 + 3 * std::sin(t), 0, 'f', 2)
+                                        .arg(60 + 10 * std::cos(0.7 * t), 0, 'f', 1)
+                                        .toUtf8();
+            plot.addLine(qint64(t * 1000), line);
+        }
+        plot.setNow(20000);
+        plot.refreshTable();
+        plot.show();
+        settle();
+        ok &= saveScreen(QDir(folder).filePath(QStringLiteral("plot_%1.png").arg(language)));
+    }
+    return ok;
+}
+
+bool shootWindow(const QString &folder, const QString &language, const QString &reportFile)
 {
     QTranslator translator;
     if (translator.load(QStringLiteral(":/i18n/korvane_%1.qm").arg(language)))
@@ -85,6 +132,7 @@ bool shootWindow(const QString &folder, const QString &language)
             menu->hide();
         }
     }
+    ok &= shootTools(folder, language, reportFile);
     QCoreApplication::removeTranslator(&translator);
     return ok;
 }
@@ -95,10 +143,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_shots <folder>\n");
+        std::fprintf(stderr, "usage: window_shots <folder> [report file]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString reportFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(folder);
 
     QTemporaryDir store;
@@ -111,8 +160,8 @@ int main(int argc, char **argv)
     QSettings().setValue(QStringLiteral("reset"), QStringLiteral("direct"));
     Theme::apply(app);
 
-    bool ok = shootWindow(folder, QStringLiteral("vi"));
+    bool ok = shootWindow(folder, QStringLiteral("vi"), reportFile);
     QSettings().setValue(QStringLiteral("language"), QStringLiteral("en"));
-    ok &= shootWindow(folder, QStringLiteral("en"));
+    ok &= shootWindow(folder, QStringLiteral("en"), reportFile);
     return ok ? 0 : 1;
 }
