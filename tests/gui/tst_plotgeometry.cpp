@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -56,7 +57,8 @@ Points walk(const Case &c)
 
 bool sameBits(const Points &a, const Points &b)
 {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), a.size() * sizeof(QPointF)) == 0;
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const QPointF &p, const QPointF &q) { return std::memcmp(&p, &q, sizeof p) == 0; });
 }
 
 // n samples from time t0 on, in steps of up to step (a quarter of them 0).
