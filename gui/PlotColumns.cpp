@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -97,62 +96,19 @@ void PlotColumns::addCurve(const QList<QPointF> &points, const QColor &color, QL
     curves.append(curve);
 }
 
-// A sweep down the rows with the set of pixel columns whose span covers the
-// row, so that every row is written left to right in runs.
-void PlotColumns::fill(const Curve &curve)
-{
-    order.clear();
-    int first = clip.bottom() + 1;
-    int last = clip.top() - 1;
-    for (int i = 0; i < clip.width(); ++i) {
-        if (curve.top.at(i) > curve.bottom.at(i))
-            continue;
-        order.append(i);
-        first = std::min(first, curve.top.at(i));
-        last = std::max(last, curve.bottom.at(i));
-    }
-    if (order.isEmpty())
-        return;
-    ending = order;
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return curve.top.at(a) < curve.top.at(b); });
-    std::sort(ending.begin(), ending.end(), [&](int a, int b) { return curve.bottom.at(a) < curve.bottom.at(b); });
-
-    active.fill(0, words);
-    qsizetype nextStart = 0;
-    qsizetype nextEnd = 0;
-    for (int y = first; y <= last; ++y) {
-        while (nextStart < order.size() && curve.top.at(order.at(nextStart)) <= y) {
-            const int i = order.at(nextStart++);
-            active[i / 64] |= quint64(1) << (i % 64);
-        }
-        while (nextEnd < ending.size() && curve.bottom.at(ending.at(nextEnd)) < y) {
-            const int i = ending.at(nextEnd++);
-            active[i / 64] &= ~(quint64(1) << (i % 64));
-        }
-        QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride) + clip.left();
-        for (qsizetype w = 0; w < words; ++w) {
-            quint64 word = active.at(w);
-            if (word == ~quint64(0)) {
-                fillPixels(row + w * 64, 64, curve.pixel);
-                continue;
-            }
-            // Runs of set bits: neighbouring columns mostly cover a row together.
-            while (word) {
-                const int start = int(qCountTrailingZeroBits(word));
-                const int length = int(qCountTrailingZeroBits(~(word >> start)));
-                fillPixels(row + w * 64 + start, length, curve.pixel);
-                word = start + length >= 64 ? 0 : word & (~quint64(0) << (start + length));
-            }
-        }
-    }
-}
-
+// Column by column, each curve over the ones before it. A column's pixels
+// lie a row apart, but neighbouring columns share the rows' cache lines, so
+// the writes stay in cache; and no pixel costs more than one store per
+// curve that covers it.
 void PlotColumns::flush()
 {
-    if (curves.isEmpty())
-        return;
-    words = (clip.width() + 63) / 64;
-    for (const Curve &curve : std::as_const(curves))
-        fill(curve);
+    for (int i = 0; i < clip.width(); ++i) {
+        uchar *column = bits + qsizetype(clip.left() + i) * sizeof(QRgb);
+        for (const Curve &curve : std::as_const(curves)) {
+            const int bottom = curve.bottom.at(i);
+            for (int y = curve.top.at(i); y <= bottom; ++y)
+                *reinterpret_cast<QRgb *>(column + y * stride) = curve.pixel;
+        }
+    }
     curves.clear();
 }

@@ -11,9 +11,9 @@
 // points per pixel column (the column's lowest and highest value, at a
 // whole x); with the plot's 2-pixel pen it covers, in each column, the span
 // between them plus the halves of the steps to its neighbours. Those spans
-// are written straight into an image, row by row: QPainter's stroker would
-// spend microseconds on each of thousands of short segments. The image is
-// the plot area's canvas, on which a painter draws everything else.
+// are written straight into an image: QPainter's stroker would spend
+// microseconds on each of thousands of short segments. The image is the
+// plot area's canvas, on which a painter draws everything else.
 class PlotColumns
 {
 public:
@@ -42,8 +42,6 @@ private:
         QList<int> bottom;
     };
 
-    void fill(const Curve &curve);
-
     QImage layer; // opaque
     uchar *bits = nullptr;
     qsizetype stride = 0;
@@ -51,8 +49,4 @@ private:
     QList<Curve> curves;
     QList<double> spanTop;
     QList<double> spanBottom;
-    QList<int> order;
-    QList<int> ending;
-    QList<quint64> active;
-    qsizetype words = 0;
 };

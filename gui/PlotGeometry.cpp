@@ -1,5 +1,7 @@
 #include "PlotGeometry.h"
 
+#include "PlotSummary.h"
+
 #include <QPainter>
 #include <QVarLengthArray>
 
@@ -86,46 +88,36 @@ qsizetype lowerIndex(const QList<QPointF> &points, double t)
     return qsizetype(it - points.cbegin());
 }
 
-void thinToColumns(const QPointF *samples, qsizetype count, const QPointF &head, const QPointF &tail, Axis x, Axis y,
-                   QList<QPointF> *out)
+void thinToColumns(const QList<QPointF> &points, const PlotSummary &summary, qsizetype first, qsizetype end,
+                   const QPointF &head, const QPointF &tail, Axis x, Axis y, QList<QPointF> *out)
 {
-    if (count <= 0)
+    if (first >= end)
         return;
-    const auto finish = [&](int column, double low, double high) {
+    const auto columnOf = [&x](double t) { return int(x.map(t)); };
+    int column = columnOf(head.x());
+    PlotSummary::Extent extent{head.y(), head.y()};
+    const auto finish = [&] {
         if (column >= 0) {
-            out->append(QPointF(column, y.map(low)));
-            out->append(QPointF(column, y.map(high)));
+            out->append(QPointF(column, y.map(extent.low)));
+            out->append(QPointF(column, y.map(extent.high)));
         }
     };
-    int column = int(x.map(head.x()));
-    double low = head.y();
-    double high = low;
-    // The interior in a loop of its own, with nothing to reload.
-    for (qsizetype i = 1; i < count - 1; ++i) {
-        const double sx = samples[i].x();
-        const double sy = samples[i].y();
-        const int c = int(x.map(sx));
+    const auto take = [&](int c, const PlotSummary::Extent &e) {
         if (c == column) {
-            low = std::min(low, sy);
-            high = std::max(high, sy);
-            continue;
+            extent.add(e);
+            return;
         }
-        finish(column, low, high);
+        finish();
         column = c;
-        low = high = sy;
-    }
-    if (count > 1) {
-        const int c = int(x.map(tail.x()));
-        if (c == column) {
-            low = std::min(low, tail.y());
-            high = std::max(high, tail.y());
-        } else {
-            finish(column, low, high);
-            column = c;
-            low = high = tail.y();
-        }
-    }
-    finish(column, low, high);
+        extent = e;
+    };
+    // The column never decreases along the samples (times do not, and the
+    // mapping and the truncation keep their order), as the summary needs.
+    if (end - first > 2)
+        summary.forEachRun(points, first + 1, end - 1, columnOf, take);
+    if (end - first > 1)
+        take(columnOf(tail.x()), PlotSummary::Extent{tail.y(), tail.y()});
+    finish();
 }
 
 QPen hairline(const QColor &color, Qt::PenStyle style)

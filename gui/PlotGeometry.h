@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QPointF>
 
+class PlotSummary;
 class QPainter;
 
 // The arithmetic between a plot's data and its pixels: mapping, cutting
@@ -49,11 +50,13 @@ struct Box {
 // Index of the first point whose x is not less than t.
 qsizetype lowerIndex(const QList<QPointF> &points, double t);
 
-// For samples[0, count), with head and tail standing in for the first and
+// For points[first, end), with head and tail standing in for the first and
 // last: per pixel column (x mapped and truncated) the mapped lowest and
 // highest value, as two points (column, y); columns left of 0 are dropped.
-void thinToColumns(const QPointF *samples, qsizetype count, const QPointF &head, const QPointF &tail, Axis x, Axis y,
-                   QList<QPointF> *out);
+// Blocks of samples that fall into one column are read from the series'
+// summary, so most samples are never read.
+void thinToColumns(const QList<QPointF> &points, const PlotSummary &summary, qsizetype first, qsizetype end,
+                   const QPointF &head, const QPointF &tail, Axis x, Axis y, QList<QPointF> *out);
 
 // A 1-pixel pen drawn by the cosmetic stroker.
 QPen hairline(const QColor &color, Qt::PenStyle style = Qt::SolidLine);

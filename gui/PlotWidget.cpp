@@ -44,6 +44,7 @@ int PlotWidget::addSeries(const QString &name, const QColor &color)
     s.name = name;
     s.color = color;
     series.append(s);
+    summaries.append(PlotSummary());
     scheduleUpdate();
     return int(series.size() - 1);
 }
@@ -65,8 +66,13 @@ void PlotWidget::addSample(int index, double t, double value)
     if (!points.isEmpty() && t < points.constLast().x())
         t = points.constLast().x();
     points.append(QPointF(t, value));
-    if (points.size() > kMaxPoints)
+    PlotSummary &summary = summaries[index];
+    if (points.size() > kMaxPoints) {
         points.remove(0, kMaxPoints / 2);
+        summary.rebuild(points);
+    } else {
+        summary.append(points.constLast());
+    }
     now = std::max(now, t);
     scheduleUpdate();
 }
@@ -114,6 +120,8 @@ void PlotWidget::clear()
 {
     for (Series &s : series)
         s.points.clear();
+    for (PlotSummary &summary : summaries)
+        summary.clear();
     scheduleUpdate();
 }
 
@@ -156,31 +164,22 @@ PlotWidget::Range PlotWidget::currentRange() const
     }
 
     bool taken = false;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (const Series &s : series) {
-        if (!s.visible || s.points.isEmpty())
+    PlotSummary::Extent values;
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        const QList<QPointF> &points = series.at(i).points;
+        if (!series.at(i).visible || points.isEmpty())
             continue;
-        const QPointF *from = s.points.constData() + std::max<qsizetype>(0, lowerIndex(s.points, r.x0) - 1);
-        const QPointF *to = std::upper_bound(from, s.points.constData() + s.points.size(), r.x1,
+        const qsizetype from = std::max<qsizetype>(0, lowerIndex(points, r.x0) - 1);
+        const auto beyond = std::upper_bound(points.cbegin(), points.cend(), r.x1,
                                              [](double x, const QPointF &q) { return x < q.x(); });
-        taken = taken || from < to;
-        // Two of each, so the comparisons do not wait on one another.
-        double lo2 = lo;
-        double hi2 = hi;
-        for (; to - from >= 2; from += 2) {
-            lo = std::min(lo, from[0].y());
-            hi = std::max(hi, from[0].y());
-            lo2 = std::min(lo2, from[1].y());
-            hi2 = std::max(hi2, from[1].y());
-        }
-        if (from < to) {
-            lo = std::min(lo, from->y());
-            hi = std::max(hi, from->y());
-        }
-        lo = std::min(lo, lo2);
-        hi = std::max(hi, hi2);
+        const qsizetype to = qsizetype(beyond - points.cbegin());
+        if (from >= to)
+            continue;
+        taken = true;
+        values.add(summaries.at(i).over(points, from, to));
     }
+    const double lo = values.low;
+    const double hi = values.high;
     if (!taken) {
         r.y0 = -0.08;
         r.y1 = 1.08;
@@ -354,7 +353,8 @@ void PlotWidget::paintEvent(QPaintEvent *)
         gaps.clear();
     };
     QList<QPointF> line;
-    for (const Series &s : std::as_const(series)) {
+    for (qsizetype n = 0; n < series.size(); ++n) {
+        const Series &s = series.at(n);
         if (!s.visible || s.points.isEmpty())
             continue;
         const QList<QPointF> &pts = s.points;
@@ -401,7 +401,7 @@ void PlotWidget::paintEvent(QPaintEvent *)
         if (thinned) {
             // Per pixel column the lowest and highest value, in that order.
             line.reserve(qsizetype(2 * R.width()) + 8);
-            thinToColumns(pts.constData() + first, count, head, tail, ax, ay, &line);
+            thinToColumns(pts, summaries.at(n), first, end, head, tail, ax, ay, &line);
         } else {
             line.reserve(count);
             for (qsizetype i = first; i < end; ++i) {

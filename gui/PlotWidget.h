@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlotColumns.h"
+#include "PlotSummary.h"
 
 #include <QColor>
 #include <QList>
@@ -16,7 +17,8 @@ class QFontMetrics;
 // scrolling time axis (seconds), with an automatic value range, grid ticks
 // at round steps, a legend with each series' latest value and a read-out
 // of the samples nearest the mouse. Long histories are thinned to at most
-// two points per pixel column when drawn.
+// two points per pixel column when drawn, from summaries of the values
+// kept beside the samples.
 class PlotWidget : public QWidget
 {
     Q_OBJECT
@@ -101,6 +103,7 @@ private:
     QString yLabel(double value, double step) const;
 
     QList<Series> series;
+    QList<PlotSummary> summaries; // one per series, of its points' values
     double now = 0;
     double windowSeconds = 30;
     bool paused = false;

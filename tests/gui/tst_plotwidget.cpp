@@ -4,10 +4,12 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 // Friend of PlotWidget: the layout and the read-out of one paint.
 class PlotWidgetTester
@@ -91,6 +93,9 @@ private slots:
     void tooSmallShowsOnlyBackground();
     void hiddenAndRecolouredSeries();
     void thinningKeepsASpike();
+    void rangeOfManySamplesMatchesAWalk_data();
+    void rangeOfManySamplesMatchesAWalk();
+    void trimmedAndClearedSeriesPaintAsFresh();
     void sampleFarOutsideTheWindowStillEnters();
     void hoverReadout();
     void repaintsAreCoalesced();
@@ -365,6 +370,95 @@ void TestPlotWidget::thinningKeepsASpike()
     const int topRow = int(plot.top() + plot.height() * 0.08 / 1.16) + 1;
     const QRect top(int(plot.left() + plot.width() * 0.45), topRow, int(plot.width() * 0.1), 3);
     QVERIFY(countColor(image, kRed, top) > 0);
+}
+
+// The value range of long series, read from their summaries, against a
+// walk over every sample from the one left of the window to the last inside.
+void TestPlotWidget::rangeOfManySamplesMatchesAWalk_data()
+{
+    QTest::addColumn<double>("window");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("whole history") << 0.0 << false;
+    QTest::newRow("30 s") << 30.0 << false;
+    QTest::newRow("a window of 7.3 s") << 7.3 << false;
+    QTest::newRow("paused before the newest samples") << 20.0 << true;
+}
+
+void TestPlotWidget::rangeOfManySamplesMatchesAWalk()
+{
+    QFETCH(double, window);
+    QFETCH(bool, paused);
+
+    PlotWidget w;
+    w.setWindowSeconds(window);
+    QRandomGenerator rng(5);
+    for (int s = 0; s < 3; ++s) {
+        const int index = w.addSeries(QStringLiteral("s%1").arg(s), kRed);
+        double t = 0;
+        for (int i = 0; i < 60000; ++i) {
+            t += rng.bounded(3) == 0 ? 0.0 : rng.bounded(0.004);
+            // A spike now and then, inside the window or only left of it.
+            const double v = rng.bounded(3000) == 0 ? rng.bounded(2000.0) - 1000 : rng.bounded(10.0);
+            w.addSample(index, t, v);
+            if (paused && s == 2 && i == 50000)
+                w.setPaused(true);
+        }
+    }
+    w.setSeriesVisible(1, false);
+    const PlotWidget::Range r = w.currentRange();
+
+    double lo = INFINITY;
+    double hi = -INFINITY;
+    for (const PlotWidget::Series &s : w.seriesList()) {
+        if (!s.visible)
+            continue;
+        const Points &p = s.points;
+        qsizetype i = 0;
+        while (i < p.size() && p.at(i).x() < r.x0)
+            ++i;
+        for (i = std::max<qsizetype>(0, i - 1); i < p.size() && p.at(i).x() <= r.x1; ++i) {
+            lo = std::min(lo, p.at(i).y());
+            hi = std::max(hi, p.at(i).y());
+        }
+    }
+    QVERIFY(hi > lo);
+    QCOMPARE(r.y0, lo - (hi - lo) * 0.08);
+    QCOMPARE(r.y1, hi + (hi - lo) * 0.08);
+}
+
+// After the oldest half of a series is dropped, and after a clear, the plot
+// paints what a plot given only the samples it keeps paints.
+void TestPlotWidget::trimmedAndClearedSeriesPaintAsFresh()
+{
+    const QSize size(1200, 500);
+    QRandomGenerator rng(9);
+    PlotWidget trimmed;
+    trimmed.setWindowSeconds(0);
+    const int s = trimmed.addSeries(QStringLiteral("s"), kRed);
+    for (int i = 0; i < PlotWidget::kMaxPoints + 30000; ++i)
+        trimmed.addSample(s, i * 0.001, i % 40000 == 123 ? 500.0 : rng.bounded(1.0));
+    QCOMPARE(trimmed.seriesList().at(s).points.size(), PlotWidget::kMaxPoints / 2 + 30000);
+
+    const auto fresh = [](const Points &points) {
+        auto w = std::make_unique<PlotWidget>();
+        w->setWindowSeconds(0);
+        const int index = w->addSeries(QStringLiteral("s"), kRed);
+        for (const QPointF &p : points)
+            w->addSample(index, p.x(), p.y());
+        return w;
+    };
+    std::unique_ptr<PlotWidget> same = fresh(trimmed.seriesList().at(s).points);
+    QCOMPARE(render(trimmed, size), render(*same, size));
+
+    trimmed.clear();
+    Points after;
+    for (int i = 0; i < 20000; ++i)
+        after.append(QPointF(300 + i * 0.002, std::sin(i * 0.01)));
+    for (const QPointF &p : after)
+        trimmed.addSample(s, p.x(), p.y());
+    same = fresh(after);
+    same->setNow(trimmed.currentRange().x1);
+    QCOMPARE(render(trimmed, size), render(*same, size));
 }
 
 void TestPlotWidget::sampleFarOutsideTheWindowStillEnters()
