@@ -91,20 +91,14 @@ public:
             return out;
         }
         const double deadline = nowUs() + double(timeoutMs) * 1000.0;
-        const double due = dueOf(count);
-        sleepUntil(std::min(due, deadline));
-        const double now = nowUs();
-        while (out.size() < count && !pending.empty()) {
-            Chunk &c = pending.front();
-            const int arrived = int(std::min<double>(double(c.bytes.size()), (now - c.startUs) / byteUs + 1e-9));
-            const int take = std::min(int(count - out.size()), arrived - c.taken);
-            if (take <= 0)
+        // A sleep may end a little before the moment asked for, so the bytes
+        // due are taken again until they are all there or the deadline passed.
+        for (;;) {
+            sleepUntil(std::min(dueOf(count - int(out.size())), deadline));
+            const double now = nowUs();
+            takeArrived(out, count, now);
+            if (out.size() >= count || now >= deadline)
                 break;
-            out += c.bytes.mid(c.taken, take);
-            c.taken += take;
-            if (c.taken < c.bytes.size())
-                break;
-            pending.pop_front();
         }
         if (out.size() < count)
             lastError = QStringLiteral("Timeout: %1/%2 bytes after %3 ms").arg(out.size()).arg(count).arg(timeoutMs);
@@ -125,6 +119,23 @@ private:
     };
 
     double nowUs() const { return double(clock.nsecsElapsed()) / 1000.0; }
+
+    // Moves the bytes that have arrived by now into out, up to count in all.
+    void takeArrived(QByteArray &out, int count, double now)
+    {
+        while (out.size() < count && !pending.empty()) {
+            Chunk &c = pending.front();
+            const int arrived = int(std::min<double>(double(c.bytes.size()), (now - c.startUs) / byteUs + 1e-9));
+            const int take = std::min(int(count - out.size()), arrived - c.taken);
+            if (take <= 0)
+                break;
+            out += c.bytes.mid(c.taken, take);
+            c.taken += take;
+            if (c.taken < c.bytes.size())
+                break;
+            pending.pop_front();
+        }
+    }
 
     // When the count-th byte not yet taken is due; infinity when it never comes.
     double dueOf(int count) const
