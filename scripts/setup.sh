@@ -11,7 +11,9 @@ korvane_packages=(
     zlib1g-dev
 )
 # The fuzz targets need clang with libFuzzer's runtime.
-korvane_fuzz_packages=(clang libclang-rt-dev)
+korvane_fuzz_packages=(
+    clang libclang-rt-dev
+)
 # Node and npm run the esptool-js check; a machine whose Node came from
 # elsewhere (with its own npm) keeps it.
 command -v npm >/dev/null 2>&1 || korvane_packages+=(nodejs npm)

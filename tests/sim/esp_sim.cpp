@@ -12,50 +12,14 @@
 //           [--lines-stream PATH] [--wire] [--turnaround-us US] [--link PATH]
 
 #include "SimEspBoard.h"
+#include "SimProgram.h"
 #include "SimPtyServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
-namespace {
-
-SimPtyServer *server = nullptr;
-
-void onSignal(int)
-{
-    if (server)
-        server->stop();
-}
-
-bool number(const QString &text, quint32 *out)
-{
-    bool ok = false;
-    *out = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16)
-                                                                      : text.toUInt(&ok, 10);
-    return ok;
-}
-
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "esp_sim: %s\n", qPrintable(text));
-    return 2;
-}
-
-void say(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-} // namespace
+using namespace SimProgram;
 
 int main(int argc, char **argv)
 {
@@ -160,42 +124,9 @@ int main(int argc, char **argv)
     if (cli.isSet(QStringLiteral("lines-stream"))
         && !pty.listenForStreamLines(cli.value(QStringLiteral("lines-stream")), &error))
         return fail(error);
-    const QString link = cli.value(QStringLiteral("link"));
-    if (!link.isEmpty()) {
-        ::unlink(link.toLocal8Bit().constData());
-        if (::symlink(pty.slavePath().toLocal8Bit().constData(), link.toLocal8Bit().constData()) != 0)
-            return fail(QStringLiteral("cannot link %1").arg(link));
-    }
-
-    server = &pty;
-#ifdef __linux__
-    // A test that dies without stopping its simulator takes it along.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-#endif
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGHUP, onSignal);
-    std::signal(SIGPIPE, SIG_IGN);
     // Line changes come by the hundred; the tests wait for resets and boots.
-    board.setEventHandler([](const QString &text) {
-        if (!text.startsWith(QLatin1String("lines ")))
-            say(QStringLiteral("event ") + text);
-    });
-    say(QStringLiteral("pty ") + pty.slavePath());
-
-    pty.run();
-    server = nullptr;
-    board.setEventHandler({});
-
-    int status = 0;
-    if (cli.isSet(QStringLiteral("flash-out")) && !board.saveFlash(cli.value(QStringLiteral("flash-out")), &error))
-        status = fail(error);
-    if (cli.isSet(QStringLiteral("transcript"))
-        && !board.transcript().save(cli.value(QStringLiteral("transcript")), &error)) {
-        status = fail(error);
-    }
-    if (!link.isEmpty())
-        ::unlink(link.toLocal8Bit().constData());
-    say(QStringLiteral("exit"));
-    return status;
+    const Board served{&board, [&board](const QString &path, QString *err) { return board.saveFlash(path, err); },
+                       [](const QString &event) { return !event.startsWith(QLatin1String("lines ")); }};
+    return serve(pty, served, cli.value(QStringLiteral("link")), cli.value(QStringLiteral("flash-out")),
+                 cli.value(QStringLiteral("transcript")));
 }
