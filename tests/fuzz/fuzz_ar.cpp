@@ -2,20 +2,11 @@
 // crash, no read outside the input, members never larger than the input.
 
 #include "ElfReader.h"
+#include "FuzzSupport.h"
 #include "ReportPages.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

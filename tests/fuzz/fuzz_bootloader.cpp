@@ -4,6 +4,7 @@
 // success that breaks their contract.
 
 #include "BorrowedTransport.h"
+#include "FuzzSupport.h"
 #include "SerialTransport.h"
 #include "Stm32Bootloader.h"
 #include "UartSession.h"
@@ -12,48 +13,6 @@
 #include <cstdint>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-class FuzzTransport : public ISerialTransport
-{
-public:
-    FuzzTransport(const uint8_t *data, size_t size)
-        : bytes(reinterpret_cast<const char *>(data), qsizetype(size))
-    {
-    }
-
-    bool open(const QString &, int, QSerialPort::Parity) override { return opened = true; }
-    void close() override { opened = false; }
-    bool isOpen() const override { return opened; }
-    QString portName() const override { return QStringLiteral("fuzz"); }
-    bool write(const QByteArray &) override { return opened; }
-    QByteArray read(int count, int) override
-    {
-        check(count >= 0);
-        const QByteArray out = bytes.mid(at, count);
-        at += out.size();
-        check(out.size() <= count);
-        if (out.size() < count)
-            error = QStringLiteral("timeout");
-        return out;
-    }
-    void clearInput() override {} // a hostile device keeps talking
-    bool setDtr(bool) override { return opened; }
-    bool setRts(bool) override { return opened; }
-    bool setBaudRate(int) override { return opened; }
-    QString errorString() const override { return error; }
-
-    QByteArray bytes;
-    qsizetype at = 0;
-    bool opened = false;
-    QString error;
-};
-
 
 bool failedWithReason(bool ok, const QString &error)
 {
@@ -110,7 +69,7 @@ void runSession(FuzzTransport &port)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzTransport port(data, size);
+    FuzzTransport port(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     runSession(port);
     runBootloader(port);
     return 0;

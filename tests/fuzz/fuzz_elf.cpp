@@ -2,20 +2,11 @@
 // no read outside the input, and what is kept is bounded by the input.
 
 #include "ElfReader.h"
+#include "FuzzSupport.h"
 #include "ReportPages.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,19 +2,10 @@
 // and what comes back is consistent with the bytes it came from.
 
 #include "EspImage.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,6 +7,7 @@
 
 #include "Esp32Session.h"
 #include "EspRomLoader.h"
+#include "FuzzSupport.h"
 #include "SerialTransport.h"
 #include "Slip.h"
 
@@ -14,42 +15,6 @@
 #include <cstdint>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-class FuzzTransport : public ISerialTransport
-{
-public:
-    explicit FuzzTransport(const QByteArray &bytes) : bytes(bytes) {}
-
-    bool open(const QString &, int, QSerialPort::Parity) override { return opened = true; }
-    void close() override { opened = false; }
-    bool isOpen() const override { return opened; }
-    QString portName() const override { return QStringLiteral("fuzz"); }
-    bool write(const QByteArray &) override { return opened; }
-    QByteArray read(int count, int) override
-    {
-        const QByteArray out = bytes.mid(at, count);
-        at += out.size();
-        if (out.size() < count)
-            error = QStringLiteral("timeout");
-        return out;
-    }
-    void clearInput() override {} // a hostile device keeps talking
-    bool setDtr(bool) override { return opened; }
-    bool setRts(bool) override { return opened; }
-    bool setBaudRate(int) override { return opened; }
-    QString errorString() const override { return error; }
-
-    QByteArray bytes;
-    qsizetype at = 0;
-    bool opened = true;
-    QString error;
-};
 
 bool failedWithReason(bool ok, const QString &error)
 {
@@ -87,7 +52,7 @@ void decodeAndParse(const QByteArray &input)
 
 void runLoader(const QByteArray &input)
 {
-    FuzzTransport port(input);
+    FuzzTransport port(input, true);
     EspRomLoader loader(&port);
     failedWithReason(loader.sync(2), loader.lastError);
     EspChip chip = EspChip::ChipUnknown;
@@ -111,7 +76,7 @@ void runLoader(const QByteArray &input)
 
 void runSession(const QByteArray &input)
 {
-    auto transport = std::make_unique<FuzzTransport>(input);
+    auto transport = std::make_unique<FuzzTransport>(input, true);
     Esp32Session session(std::move(transport));
     session.pause = [](int) {}; // the resets' waits cost nothing here
     Esp32Options options;

@@ -2,6 +2,7 @@
 // accepted image keeps the segment invariants and survives a write and a
 // second read unchanged.
 
+#include "FuzzSupport.h"
 #include "IntelHex.h"
 
 #include <QBuffer>
@@ -10,12 +11,6 @@
 #include <cstdint>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 void checkSegments(const MemoryImage &image)
 {

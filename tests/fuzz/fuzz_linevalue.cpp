@@ -2,6 +2,7 @@
 // name, positional ones count up from Data 1; on lines short enough for a
 // backtracking engine the result equals the two regular expressions'.
 
+#include "FuzzSupport.h"
 #include "LineValueOracle.h"
 #include "LineValueParser.h"
 
@@ -10,16 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

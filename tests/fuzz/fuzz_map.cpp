@@ -1,21 +1,12 @@
 // Any bytes read as a GNU ld or armlink map and laid out as its report
 // pages: no crash, no hang, and the record's lists keep their order.
 
+#include "FuzzSupport.h"
 #include "MapReader.h"
 #include "ReportPages.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,18 +3,13 @@
 // lost but the line breaks, and without idle flushes in between the lines
 // are the same as for the stream in one piece.
 
+#include "FuzzSupport.h"
 #include "RxLineSplitter.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 constexpr int kLimit = 16;
 
