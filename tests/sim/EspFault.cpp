@@ -1,6 +1,6 @@
 #include "EspFault.h"
 
-#include "SimFaultSpec.h"
+#include "SimFaultText.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ const SimFaultKindName<EspFault::Kind> kindNames[] = {
 std::optional<EspFault> EspFault::parse(const QString &spec, QString *error)
 {
     EspFault f;
-    const bool parsed = parseSimFaultSpec(
+    const bool parsed = parseSimFaultText(
         spec, kindNames, &f.kind,
         [&f](const QString &key, qint64 v) {
             if (key == QLatin1String("op") && v >= -1 && v <= 0xFF)

@@ -1,6 +1,6 @@
 #include "Stm32Fault.h"
 
-#include "SimFaultSpec.h"
+#include "SimFaultText.h"
 
 #include <QStringList>
 
@@ -22,7 +22,7 @@ const SimFaultKindName<Stm32Fault::Kind> kindNames[] = {
 std::optional<Stm32Fault> Stm32Fault::parse(const QString &spec, QString *error)
 {
     Stm32Fault f;
-    const bool parsed = parseSimFaultSpec(
+    const bool parsed = parseSimFaultText(
         spec, kindNames, &f.kind,
         [&f](const QString &key, qint64 v) {
             if (key == QLatin1String("cmd") && v >= -1 && v <= 0xFF)

@@ -20,7 +20,7 @@ struct SimFaultKindName
 // apply(key in lower case, value), which says whether it takes it. False,
 // with the reason in error, on an unknown kind or a setting not taken.
 template <typename Kind, std::size_t N, typename Apply>
-bool parseSimFaultSpec(const QString &spec, const SimFaultKindName<Kind> (&names)[N], Kind *kind, Apply apply,
+bool parseSimFaultText(const QString &spec, const SimFaultKindName<Kind> (&names)[N], Kind *kind, Apply apply,
                        QString *error)
 {
     auto fail = [error](const QString &text) {
