@@ -1,6 +1,7 @@
 // The engine runner driving the ST-LINK road against the stand-in programmer,
 // with the fixture firmware and objcopy as the independent oracle.
 
+#include "EngineRunner.h"
 #include "ProgrammerStandin.h"
 
 #include <QDir>
@@ -17,29 +18,9 @@ namespace {
 
 const QString kFixtures = QStringLiteral(KORVANE_FIXTURE_DIR);
 
-struct RunnerResult {
-    int exitCode = -1;
-    QStringList lines;
-};
-
 RunnerResult runEngine(const QProcessEnvironment &env, const QString &workDir, const QStringList &args)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workDir);
-    process.setProgram(QStringLiteral(KORVANE_BIN_DIR "/engine_runner"));
-    process.setArguments(args);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    RunnerResult result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return result;
+    return runEngineRunner(args, env, workDir, 60000);
 }
 
 QByteArray objcopyToBinary(const QString &input, const QString &inputFormat, const QString &workDir)

@@ -3,6 +3,7 @@
 // DTR/RTS work) against the stm32_sim board, which only enters its
 // bootloader when the reset sequence pulses NRST with BOOT0 high.
 
+#include "EngineRunner.h"
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
@@ -14,12 +15,6 @@
 #include <QTest>
 
 namespace {
-
-struct RunnerResult
-{
-    int exitCode = -1;
-    QStringList lines;
-};
 
 // The level-1 texts in order.
 QStringList infoLines(const QStringList &lines)
@@ -109,19 +104,7 @@ RunnerResult TestEnginePty::runEngine(const QStringList &lines)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_PTYSHIM_PRELOAD));
     env.insert(QStringLiteral(KORVANE_PTYSHIM_SOCKET_ENV), socket());
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(KORVANE_BIN_DIR "/engine_runner"), lines);
-    RunnerResult r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return r;
+    return runEngineRunner(lines, env);
 }
 
 void TestEnginePty::flashAndReadBack_data()

@@ -3,6 +3,7 @@
 // work) against the esp_sim board, which only enters its ROM loader when
 // the reset pulses EN with IO0 held low.
 
+#include "EngineRunner.h"
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
@@ -14,23 +15,6 @@
 #include <QTest>
 
 namespace {
-
-struct RunnerResult
-{
-    int exitCode = -1;
-    QStringList lines;
-    QStringList texts(int level) const
-    {
-        QStringList out;
-        const QString prefix = QStringLiteral("logMessage\t%1\t").arg(level);
-        for (const QString &line : lines) {
-            if (line.startsWith(prefix))
-                out << line.mid(prefix.size());
-        }
-        return out;
-    }
-    QString all() const { return lines.join(QLatin1Char('\n')); }
-};
 
 // Code-like bytes with the SLIP specials in them.
 QByteArray firmware(int size, quint32 seed)
@@ -89,20 +73,7 @@ RunnerResult TestEspFlash::runEngine(const QStringList &lines)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_PTYSHIM_PRELOAD));
     env.insert(QStringLiteral(KORVANE_PTYSHIM_SOCKET_ENV), socket());
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(KORVANE_BIN_DIR "/engine_runner"), lines);
-    RunnerResult r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return r;
+    return runEngineRunner(lines, env, dir.path());
 }
 
 void TestEspFlash::flashThreeFilesAndVerify()
