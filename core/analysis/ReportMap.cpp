@@ -17,111 +17,124 @@ namespace BinaryReport::detail {
 namespace {
 
 // Digits of value in base 10 or 16 (upper case) at the end of buffer;
-// gives where they start.
-char *digitsOf(quint64 value, int base, char *end)
+// gives where they start. The base is a constant, so no division is made.
+template <unsigned Base>
+char *digitsOf(quint64 value, char *end)
 {
     static const char kDigits[] = "0123456789ABCDEF";
     do {
-        *--end = kDigits[value % unsigned(base)];
-        value /= unsigned(base);
+        *--end = kDigits[value % Base];
+        value /= Base;
     } while (value != 0);
     return end;
 }
 
-// Writes the rows of the input-section and symbol pages straight into a
-// page sized for them: those pages can hold hundreds of thousands of rows.
+// Writes the rows of a long page straight into its text: the input-section,
+// symbol and discarded pages can hold hundreds of thousands of rows. The
+// text is sized once for the longest form of every row (a name's text never
+// takes more characters than its UTF-8 bytes), so it is filled in place;
+// names go in from their bytes.
 class RowWriter
 {
 public:
-    explicit RowWriter(QChar *at)
-        : p(at)
+    // Numbers, blanks and padding of a row besides its names.
+    static constexpr qsizetype kRowSlack = 112;
+
+    RowWriter(const QString &title, qsizetype rows, qsizetype nameBytes)
+        : page(title)
+        , at(title.size())
     {
+        page.reserve(at + nameBytes + rows * kRowSlack);
+        preferHugePages(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
     }
 
-    static qsizetype hex32Length(quint64 value)
+    void room(qsizetype nameBytes)
     {
-        char buffer[16];
-        return 2 + qMax<qsizetype>(8, buffer + 16 - digitsOf(value, 16, buffer + 16));
+        const qsizetype need = at + nameBytes + kRowSlack;
+        if (need > page.size())
+            page.resize(qMax(need, at + 65536));
+        p = reinterpret_cast<char16_t *>(page.data()) + at;
     }
-    static qsizetype decimalLength(quint64 value)
+    void endRow()
     {
-        char buffer[20];
-        return buffer + 20 - digitsOf(value, 10, buffer + 20);
+        *p++ = u'\n';
+        at = p - reinterpret_cast<const char16_t *>(page.constData());
+    }
+    QString finish()
+    {
+        page.resize(at);
+        return std::move(page);
     }
 
     void hex32(quint64 value)
     {
         char buffer[16];
-        const char *from = digitsOf(value, 16, buffer + 16);
+        const char *from = digitsOf<16>(value, buffer + 16);
         latin1("0x", 2);
-        blanksOr('0', 8 - (buffer + 16 - from));
+        fill('0', 8 - (buffer + 16 - from));
         latin1(from, buffer + 16 - from);
     }
     void decimal(quint64 value, int width)
     {
         char buffer[20];
-        const char *from = digitsOf(value, 10, buffer + 20);
-        blanksOr(' ', width - (buffer + 20 - from));
+        const char *from = digitsOf<10>(value, buffer + 20);
+        fill(' ', width - (buffer + 20 - from));
         latin1(from, buffer + 20 - from);
     }
-    void text(const QString &s, int width = 0)
+    // Left-aligned in width characters. ASCII bytes are characters as they
+    // stand; a name with any other byte is decoded again as a whole.
+    void name(QUtf8StringView text, int width = 0)
     {
-        std::copy(s.cbegin(), s.cend(), p);
-        p += s.size();
-        blanksOr(' ', -width - s.size());
+        char16_t *start = p;
+        uchar any = 0;
+        for (char c : text) {
+            any |= uchar(c);
+            *p++ = uchar(c);
+        }
+        if (any & 0x80) {
+            const QString decoded = text.toString();
+            p = std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), start);
+        }
+        fill(' ', width - (p - start));
     }
     void latin1(const char *s, qsizetype n)
     {
         for (qsizetype i = 0; i < n; ++i)
-            *p++ = QLatin1Char(s[i]);
+            *p++ = uchar(s[i]);
     }
-    void blanksOr(char c, qsizetype n)
+    void fill(char c, qsizetype n)
     {
-        for (; n > 0; --n)
-            *p++ = QLatin1Char(c);
+        if (n > 0)
+            p = std::fill_n(p, n, char16_t(uchar(c)));
     }
 
-    QChar *p;
+private:
+    QString page;
+    qsizetype at; // the end of the rows written
+    char16_t *p = nullptr;
 };
 
-qsizetype listRowLength(quint64 addr, quint64 size, const QString &where, const QString &name, const QString &object)
+qsizetype listNameBytes(QUtf8StringView where, QUtf8StringView name, QUtf8StringView object)
 {
-    return RowWriter::hex32Length(addr) + 3 + qMax<qsizetype>(10, RowWriter::decimalLength(size)) + 2
-           + qMax<qsizetype>(20, where.size()) + 1 + qMax<qsizetype>(40, name.size()) + 1 + object.size() + 1;
+    return where.size() + name.size() + object.size();
 }
 
-void listRow(RowWriter &w, quint64 addr, quint64 size, const QString &where, const QString &name,
-             const QString &object)
+// Address, size, the section or output it lies in, name and file: the rows
+// of the input-section and symbol pages.
+void listRow(RowWriter &w, quint64 addr, quint64 size, QUtf8StringView where, QUtf8StringView name,
+             QUtf8StringView object)
 {
+    w.room(listNameBytes(where, name, object));
     w.hex32(addr);
     w.latin1("   ", 3);
     w.decimal(size, 10);
     w.latin1("  ", 2);
-    w.text(where, -20);
+    w.name(where, 20);
     w.latin1(" ", 1);
-    w.text(name, -40);
+    w.name(name, 40);
     w.latin1(" ", 1);
-    w.text(object);
-    w.latin1("\n", 1);
-}
-
-// A page of rows, one per item, after title.
-template <typename T, typename Row>
-QString listPage(const QString &title, const QList<T> &items, Row row)
-{
-    qsizetype length = title.size();
-    for (const T &item : items)
-        length += row(item, nullptr);
-    QString text;
-    text.reserve(length);
-    preferHugePages(text.data(), length * qsizetype(sizeof(QChar)));
-    text.append(title);
-    text.resize(length);
-    RowWriter w(text.data() + title.size());
-    for (const T &item : items)
-        row(item, &w);
-    Q_ASSERT(w.p == text.constData() + length);
-    return text;
+    w.name(object);
+    w.endRow();
 }
 
 QString usageBar(quint64 used, quint64 length)
@@ -148,7 +161,7 @@ QString sectionPage(const LinkerMap::File &map)
     }
     text += QLatin1Char('\n');
     for (const LinkerMap::OutputSection &s : map.sections) {
-        pad(text, s.name, -24);
+        pad(text, s.name.toString(), -24);
         text += QLatin1Char(' ');
         pad(text, util::hex32(s.addr), -10);
         text += QLatin1Char(' ');
@@ -172,19 +185,28 @@ void addKind(SizeInfo &size, quint8 kind, quint64 bytes)
 
 QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 {
-    // Summed per object first; an object's library follows from its name.
-    QHash<QString, SizeInfo> perObject;
+    // Summed per object name first, the sections of one object mostly one
+    // after another; an object's library follows from its name.
+    QHash<QByteArrayView, SizeInfo> perObject;
+    QUtf8StringView lastObject;
+    SizeInfo *last = nullptr;
     SizeInfo sum;
     for (const LinkerMap::InputSection &in : map.inputs) {
-        addKind(perObject[in.object], in.kind, in.size);
+        if (!last || in.object.data() != lastObject.data() || in.object.size() != lastObject.size()) {
+            last = &perObject[QByteArrayView(in.object.data(), in.object.size())];
+            lastObject = in.object;
+        }
+        addKind(*last, in.kind, in.size);
         addKind(sum, in.kind, in.size);
     }
     QMap<QString, SizeInfo> libraries;
     QMap<QString, SizeInfo> objects;
     const QString project = QCoreApplication::translate("BinaryReport", "(file .o của project)");
     for (auto it = perObject.cbegin(); it != perObject.cend(); ++it) {
-        objects.insert(it.key(), it.value());
-        const QString library = LinkerMap::libraryOf(it.key());
+        // Names that differ only in bytes that are not UTF-8 are one text.
+        const QString object = QString::fromUtf8(it.key());
+        objects[object].add(it.value());
+        const QString library = LinkerMap::libraryOf(object);
         libraries[library.isEmpty() ? project : library].add(it.value());
     }
     // What no input section explains: alignment padding, heap and stack
@@ -204,14 +226,16 @@ QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 
 QString inputPage(const LinkerMap::File &map)
 {
-    const QString title = QCoreApplication::translate(
-        "BinaryReport",
-        "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n");
-    return listPage(title, map.inputs, [](const LinkerMap::InputSection &in, RowWriter *w) -> qsizetype {
-        if (w)
-            listRow(*w, in.addr, in.size, in.output, in.name, in.object);
-        return listRowLength(in.addr, in.size, in.output, in.name, in.object);
-    });
+    qsizetype nameBytes = 0;
+    for (const LinkerMap::InputSection &in : map.inputs)
+        nameBytes += listNameBytes(in.output, in.name, in.object);
+    RowWriter w(QCoreApplication::translate(
+                    "BinaryReport",
+                    "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n"),
+                map.inputs.size(), nameBytes);
+    for (const LinkerMap::InputSection &in : map.inputs)
+        listRow(w, in.addr, in.size, in.output, in.name, in.object);
+    return w.finish();
 }
 
 QString symbolPage(const LinkerMap::File &map)
@@ -225,11 +249,13 @@ QString symbolPage(const LinkerMap::File &map)
     title += QCoreApplication::translate(
         "BinaryReport",
         "Địa chỉ      Kích thước  Section              Symbol                                   File\n");
-    QString text = listPage(title, map.symbols, [](const LinkerMap::Symbol &s, RowWriter *w) -> qsizetype {
-        if (w)
-            listRow(*w, s.addr, s.size, s.section, s.name, s.object);
-        return listRowLength(s.addr, s.size, s.section, s.name, s.object);
-    });
+    qsizetype nameBytes = 0;
+    for (const LinkerMap::Symbol &s : map.symbols)
+        nameBytes += listNameBytes(s.section, s.name, s.object);
+    RowWriter w(title, map.symbols.size(), nameBytes);
+    for (const LinkerMap::Symbol &s : map.symbols)
+        listRow(w, s.addr, s.size, s.section, s.name, s.object);
+    QString text = w.finish();
     if (map.symbols.isEmpty())
         text += QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
     return text;
@@ -278,7 +304,7 @@ QString mapOverview(const QString &path, const LinkerMap::File &map, const SizeI
                     .arg(name);
         for (const LinkerMap::Region &r : map.regions) {
             text += QLatin1String("  ");
-            pad(text, r.name, -24);
+            pad(text, r.name.toString(), -24);
             text += QLatin1Char(' ') + util::hex32(r.origin) + QLatin1String("   ");
             pad(text, r.length, 12);
             text += QLatin1Char(' ');
@@ -300,8 +326,8 @@ QString mapOverview(const QString &path, const LinkerMap::File &map, const SizeI
             text += QLatin1String("  ");
             pad(text, in.size, 10);
             text += QLatin1String("  ") + util::hex32(in.addr) + QLatin1String("   ");
-            pad(text, in.name, -40);
-            text += QLatin1Char(' ') + in.object + QLatin1Char('\n');
+            pad(text, in.name.toString(), -40);
+            text += QLatin1Char(' ') + in.object.toString() + QLatin1Char('\n');
         }
     }
     return text;
@@ -311,20 +337,27 @@ QString mapDiscarded(const LinkerMap::File &map)
 {
     const QList<qsizetype> sorted = largestFirst(map.discarded, map.discarded.size());
     quint64 total = 0;
-    for (const LinkerMap::Discarded &d : map.discarded)
+    qsizetype nameBytes = 0;
+    for (const LinkerMap::Discarded &d : map.discarded) {
         total += d.size;
-    QString text = QCoreApplication::translate("BinaryReport",
-                                               "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
-                                               "Section                                  File\n")
-                       .arg(QString::number(sorted.size()), QString::number(total));
+        nameBytes += d.name.size() + d.object.size();
+    }
+    RowWriter w(QCoreApplication::translate("BinaryReport",
+                                            "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
+                                            "Section                                  File\n")
+                    .arg(QString::number(sorted.size()), QString::number(total)),
+                sorted.size(), nameBytes);
     for (qsizetype i : sorted) {
         const LinkerMap::Discarded &d = map.discarded.at(i);
-        pad(text, d.size, 10);
-        text += QLatin1String("  ");
-        pad(text, d.name, -40);
-        text += QLatin1Char(' ') + d.object + QLatin1Char('\n');
+        w.room(d.name.size() + d.object.size());
+        w.decimal(d.size, 10);
+        w.latin1("  ", 2);
+        w.name(d.name, 40);
+        w.latin1(" ", 1);
+        w.name(d.object);
+        w.endRow();
     }
-    return text;
+    return w.finish();
 }
 
 void mapReport(const QString &path, const LinkerMap::File &map, Result &result)
