@@ -1,6 +1,7 @@
-// Any bytes read as Intel HEX: no crash, no read outside the input, and an
-// accepted image keeps the segment invariants and survives a write and a
-// second read unchanged.
+// Any bytes read as Intel HEX: no crash, no read outside the input, the same
+// answer whether the bytes come at once or a few at a time (lines, long ones
+// too, cut across reads), and an accepted image keeps the segment invariants
+// and survives a write and a second read unchanged.
 
 #include "FuzzSupport.h"
 #include "IntelHex.h"
@@ -8,6 +9,7 @@
 #include <QBuffer>
 
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -25,6 +27,33 @@ void checkSegments(const MemoryImage &image)
     }
 }
 
+// A pipe that hands out its bytes a few at a time.
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(const QByteArray &bytes, int step)
+        : bytes(bytes), step(step)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, step), bytes.size() - at);
+        memcpy(data, bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray bytes;
+    int step;
+    qint64 at = 0;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -37,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     HexParseStats stats;
     const bool ok = IntelHex::parse(input, image, &err, &stats);
     checkSegments(image);
+
+    TrickleDevice trickle(input.data(), size > 0 ? 1 + data[0] % 61 : 1);
+    MemoryImage trickled;
+    QString trickledErr;
+    check(IntelHex::parse(trickle, trickled, &trickledErr) == ok);
+    check(trickledErr == err);
+    check(trickled.segments == image.segments);
+    check(trickled.entry == image.entry);
+
     if (!ok) {
         check(!err.isEmpty());
         return 0;
