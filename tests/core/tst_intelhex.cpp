@@ -1,6 +1,7 @@
 #include "ImageRanges.h"
 #include "IntelHex.h"
 #include "TestFiles.h"
+#include "TrickleDevice.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -41,34 +42,6 @@ bool objcopyToBinary(const QString &hex, const QString &bin)
     }
     return true;
 }
-
-// A pipe-like device that hands out its bytes a few at a time, so lines
-// arrive in pieces.
-class TrickleDevice : public QIODevice
-{
-public:
-    explicit TrickleDevice(const QByteArray &bytes)
-        : bytes(bytes)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return bytes.size() - at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, 7), bytes.size() - at);
-        memcpy(data, bytes.constData() + at, size_t(n));
-        at += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray bytes;
-    qint64 at = 0;
-};
 
 // A file's worth of one repeated text without a line feed, made up as it is
 // read (a sparse file reads as NUL bytes); counts what the reader took.

@@ -5,11 +5,11 @@
 
 #include "FuzzSupport.h"
 #include "IntelHex.h"
+#include "TrickleDevice.h"
 
 #include <QBuffer>
 
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -26,33 +26,6 @@ void checkSegments(const MemoryImage &image)
         first = false;
     }
 }
-
-// A pipe that hands out its bytes a few at a time.
-class TrickleDevice : public QIODevice
-{
-public:
-    TrickleDevice(const QByteArray &bytes, int step)
-        : bytes(bytes), step(step)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, step), bytes.size() - at);
-        memcpy(data, bytes.constData() + at, size_t(n));
-        at += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray bytes;
-    int step;
-    qint64 at = 0;
-};
 
 } // namespace
 
