@@ -658,6 +658,14 @@ Size        Section                                  File
         <source>bắt đầu bằng %1</source>
         <translation>it begins with %1</translation>
     </message>
+    <message>
+        <source>Không đủ bộ nhớ - lệnh đã dừng</source>
+        <translation>Not enough memory - the command was stopped</translation>
+    </message>
+    <message>
+        <source>Script %1: dòng %2 dài hơn %3 byte</source>
+        <translation>Script %1: line %2 is longer than %3 bytes</translation>
+    </message>
 </context>
 <context>
     <name>ElfReader</name>
@@ -1219,6 +1227,10 @@ Size        Section                                  File
     <message>
         <source>File HEX không chứa record dữ liệu nào</source>
         <translation>The HEX file contains no data records</translation>
+    </message>
+    <message>
+        <source>dòng dài hơn %1 ký tự - không thể là một record</source>
+        <translation>line longer than %1 characters - cannot be a record</translation>
     </message>
 </context>
 <context>

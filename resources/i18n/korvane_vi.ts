@@ -583,6 +583,14 @@ Kích thước  Section                                  File
         <source>bắt đầu bằng %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Không đủ bộ nhớ - lệnh đã dừng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Script %1: dòng %2 dài hơn %3 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ElfReader</name>
@@ -1140,6 +1148,10 @@ Kích thước  Section                                  File
     </message>
     <message>
         <source>File HEX không chứa record dữ liệu nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dòng dài hơn %1 ký tự - không thể là một record</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -522,11 +522,7 @@ void TestDeviceCommands::readOntoAFullDisk()
         result = rig.engine.execute(QStringLiteral("read 0x08000000 %1 %2").arg(length, path));
     }
     QCOMPARE(result, 5);
-    const QStringList messages = rig.log.messages();
-    QCOMPARE(messages.size(), 1);
-    const QString prefix = QStringLiteral("3\tKhông ghi được %1: ").arg(path);
-    QVERIFY2(messages.first().startsWith(prefix) && messages.first().size() > prefix.size(),
-             qPrintable(messages.first()));
+    QCOMPARE(rig.log.messages(), QStringList{QStringLiteral("3\tKhông ghi được %1: %2").arg(path, disk.reason())});
     QCOMPARE(readAll(path), QByteArray("earlier dump"));
     QCOMPARE(disk.files(), QStringList{name});
 #endif

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct RunnerResult
 {
     int exitCode = -1; // -1: crashed or did not end in time
@@ -28,11 +30,19 @@ struct RunnerResult
 };
 
 // Standard input is the null device; what the runner writes to standard
-// error shows in the test's own output.
+// error shows in the test's own output. childSetup, where given, runs in
+// the child before the runner starts (Unix only), e.g. to lower a limit.
 inline RunnerResult runEngineRunner(const QStringList &args, const QProcessEnvironment &env,
-                                    const QString &workDir = QString(), int timeoutMs = 120000)
+                                    const QString &workDir = QString(), int timeoutMs = 120000,
+                                    const std::function<void()> &childSetup = {})
 {
     QProcess process;
+#ifdef Q_OS_UNIX
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+#else
+    Q_UNUSED(childSetup);
+#endif
     process.setProcessEnvironment(env);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
