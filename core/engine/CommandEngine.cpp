@@ -353,8 +353,14 @@ int CommandEngine::cmdScript(const Args &args)
     QByteArray buffer(kMaxScriptLineBytes + 4, Qt::Uninitialized);
     int lineNumber = 0;
     while (!file.atEnd()) {
-        qint64 size = qMax<qint64>(0, file.readLine(buffer.data(), buffer.size()));
+        qint64 size = file.readLine(buffer.data(), buffer.size());
         ++lineNumber;
+        // A failed read leaves the position where it was: stop, or it would
+        // be tried again for ever.
+        if (size < 0) {
+            log(3, tr("Không đọc được script %1: %2").arg(path, file.errorString()));
+            return 5;
+        }
         if (size > 0 && buffer.at(size - 1) == '\n')
             --size;
         if (size > kMaxScriptLineBytes) {

@@ -666,6 +666,10 @@ Size        Section                                  File
         <source>Script %1: dòng %2 dài hơn %3 byte</source>
         <translation>Script %1: line %2 is longer than %3 bytes</translation>
     </message>
+    <message>
+        <source>Không đọc được script %1: %2</source>
+        <translation>Could not read script %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ElfReader</name>

@@ -591,6 +591,10 @@ Kích thước  Section                                  File
         <source>Script %1: dòng %2 dài hơn %3 byte</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Không đọc được script %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ElfReader</name>
