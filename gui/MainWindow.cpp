@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -504,6 +505,8 @@ void MainWindow::connectUi()
     connect(infoBtn, &QPushButton::clicked, this, &MainWindow::onInfo);
     connect(rdpBtn, &QPushButton::clicked, this, &MainWindow::onRemoveRdp);
     connect(cancelBtn, &QPushButton::clicked, this, &MainWindow::cancel);
+    connect(logView->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::onLogScrolled);
+    connect(logView->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MainWindow::keepLogAtEnd);
     connect(engine, &CommandEngine::probesListed, this, &MainWindow::onProbes);
 }
 

@@ -103,6 +103,8 @@ private:
     void flushLog();
     void clearLog();
     void refuse(const QString &message);
+    void onLogScrolled(int value);
+    void keepLogAtEnd();
 
     // Ports, probes, board and connection.
     bool isEsp32() const;
@@ -175,6 +177,10 @@ private:
     bool busyCursorSet = false;
     QList<PendingLogLine> pendingLog;
     QTimer *logFlushTimer = nullptr;
+    // The log view shows its last line and keeps doing so as lines come
+    // and its height changes; scrolling away from the end stops that.
+    bool logFollowsEnd = true;
+    bool drawingLog = false;
 
     QComboBox *boardCombo = nullptr;
     QComboBox *ifaceCombo = nullptr;

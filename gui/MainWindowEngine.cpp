@@ -98,8 +98,6 @@ void MainWindow::flushLog()
 {
     if (pendingLog.isEmpty())
         return;
-    QScrollBar *bar = logView->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
     QTextDocument *document = logView->document();
 
     // One local-time offset per batch: converting each stamp on its own
@@ -118,6 +116,8 @@ void MainWindow::flushLog()
 
     QElapsedTimer clock;
     clock.start();
+    // The scroll bar moves with every chunk; the view is put to its end once.
+    drawingLog = true;
     qsizetype done = 0;
     while (done < pendingLog.size() && clock.elapsed() < kFlushBudgetMs) {
         QTextCursor cursor(document);
@@ -139,11 +139,32 @@ void MainWindow::flushLog()
         cursor.endEditBlock();
     }
     pendingLog.remove(0, done);
+    drawingLog = false;
 
-    if (atBottom)
-        bar->setValue(bar->maximum());
+    keepLogAtEnd();
     if (!pendingLog.isEmpty())
         logFlushTimer->start();
+}
+
+// Besides the user only keepLogAtEnd moves the scroll bar with its signals
+// on (the view's own relayout sets it with them blocked), so this is where
+// following starts and stops: at, or within a line of, the end it follows.
+void MainWindow::onLogScrolled(int value)
+{
+    if (drawingLog)
+        return;
+    const QScrollBar *bar = logView->verticalScrollBar();
+    logFollowsEnd = bar->maximum() - value <= bar->singleStep();
+}
+
+// New lines and every change of the view's height (the connection label
+// above growing, the window resized) change the range.
+void MainWindow::keepLogAtEnd()
+{
+    if (!logFollowsEnd || drawingLog)
+        return;
+    QScrollBar *bar = logView->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void MainWindow::clearLog()
