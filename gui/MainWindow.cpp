@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
+#include "AddressEdit.h"
 #include "CommandEngine.h"
 #include "EspImageTable.h"
+#include "WheelGuard.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,6 +39,9 @@ namespace {
 
 constexpr int kDebounceMs = 400;
 constexpr int kPollMs = 2000;
+// The stylesheet's padding is a group's inner room; the style's layout
+// margins on top of it would cost the log several lines.
+constexpr QMargins kGroupMargins(0, 0, 0, 0);
 
 } // namespace
 
@@ -142,6 +147,7 @@ void MainWindow::buildUi()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(central);
     setCentralWidget(scroll);
+    WheelGuard::protect(scroll);
 
     chipButtons = {flashBtn, eraseBtn, verifyBtn, runAppBtn, infoBtn, rdpBtn, readBtn, wholeFlashBtn};
 
@@ -155,7 +161,9 @@ void MainWindow::buildUi()
 void MainWindow::buildConnectionGroup(QWidget *central)
 {
     auto *group = new QGroupBox(tr("Kết nối"), central);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(kGroupMargins);
 
     row->addWidget(new QLabel(tr("Board"), group));
     boardCombo = new QComboBox(group);
@@ -249,13 +257,16 @@ void MainWindow::buildConnectionGroup(QWidget *central)
 
     connLabel = new QLabel(tr("Chưa kết nối"), central);
     connLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     central->layout()->addWidget(connLabel);
 }
 
 void MainWindow::buildFirmwareGroup(QWidget *central)
 {
     firmwareGroup = new QGroupBox(tr("Firmware (.hex / .bin)"), central);
+    firmwareGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *groupLayout = new QVBoxLayout(firmwareGroup);
+    groupLayout->setContentsMargins(kGroupMargins);
     firmwareStack = new QStackedWidget(firmwareGroup);
     groupLayout->addWidget(firmwareStack);
 
@@ -272,8 +283,7 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
     reloadBtn = new QPushButton(tr("Load lại"), filePage);
     row->addWidget(reloadBtn);
     row->addWidget(new QLabel(tr("Địa chỉ"), filePage));
-    loadAddrEdit = new QLineEdit(QStringLiteral("0x08000000"), filePage);
-    loadAddrEdit->setMaximumWidth(110);
+    loadAddrEdit = new AddressEdit(QStringLiteral("0x08000000"), filePage);
     loadAddrEdit->setToolTip(tr("Địa chỉ nạp cho file .bin (file .hex đã chứa địa chỉ)"));
     row->addWidget(loadAddrEdit);
     pageLayout->addLayout(row);
@@ -287,6 +297,8 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
     segmentTree->setRootIsDecorated(false);
     segmentTree->setMinimumHeight(64);
     segmentTree->setMaximumHeight(110);
+    // As tall as its rows, within those bounds.
+    segmentTree->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     segmentTree->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     segmentTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     pageLayout->addWidget(segmentTree);
@@ -302,11 +314,15 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
 void MainWindow::buildOperationsGroup(QWidget *central)
 {
     auto *group = new QGroupBox(tr("Thao tác"), central);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(kGroupMargins);
 
     auto *options = new QHBoxLayout;
     options->addWidget(new QLabel(tr("Xóa:"), group));
     eraseCombo = new QComboBox(group);
+    // The board switch gives it other, longer labels.
+    eraseCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     eraseCombo->addItem(tr("Xóa page cần thiết"), QStringLiteral("auto"));
     eraseCombo->addItem(tr("Mass erase"), QStringLiteral("mass"));
     eraseCombo->addItem(tr("Không xóa"), QStringLiteral("none"));
@@ -395,11 +411,11 @@ void MainWindow::buildPanels(QWidget *central)
 
     memoryGroup = new QGroupBox(tr("Bộ nhớ"), bottomSplitter);
     auto *memLayout = new QVBoxLayout(memoryGroup);
+    memLayout->setContentsMargins(kGroupMargins);
     auto *memRow = new QHBoxLayout;
     memRow->addWidget(new QLabel(tr("Địa chỉ"), memoryGroup));
-    memAddrEdit = new QLineEdit(memoryGroup);
+    memAddrEdit = new AddressEdit(memoryGroup);
     memAddrEdit->setPlaceholderText(QStringLiteral("0x08000000"));
-    memAddrEdit->setMaximumWidth(110);
     memAddrEdit->setToolTip(tr("Địa chỉ bắt đầu đọc, vd 0x08000000 (đầu flash), 0x20000000 (SRAM)"));
     memRow->addWidget(memAddrEdit);
     memRow->addWidget(new QLabel(tr("Độ dài"), memoryGroup));
@@ -430,6 +446,7 @@ void MainWindow::buildPanels(QWidget *central)
 
     logGroup = new QGroupBox(tr("Nhật ký"), bottomSplitter);
     auto *logLayout = new QVBoxLayout(logGroup);
+    logLayout->setContentsMargins(kGroupMargins);
     logView = new QPlainTextEdit(logGroup);
     logView->setObjectName(QStringLiteral("mono"));
     logView->setReadOnly(true);
