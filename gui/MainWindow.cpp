@@ -39,6 +39,9 @@ namespace {
 
 constexpr int kDebounceMs = 400;
 constexpr int kPollMs = 2000;
+// A step that reports nothing past its start for this long shows the bar
+// as a busy indicator.
+constexpr int kProgressStallMs = 1000;
 // The stylesheet's padding is a group's inner room; the style's layout
 // margins on top of it would cost the log several lines.
 constexpr QMargins kGroupMargins(0, 0, 0, 0);
@@ -67,6 +70,11 @@ MainWindow::MainWindow(const Environment &env, QWidget *parent)
     logFlushTimer->setSingleShot(true);
     logFlushTimer->setInterval(0);
     connect(logFlushTimer, &QTimer::timeout, this, &MainWindow::flushLog);
+
+    progressStallTimer = new QTimer(this);
+    progressStallTimer->setSingleShot(true);
+    progressStallTimer->setInterval(kProgressStallMs);
+    connect(progressStallTimer, &QTimer::timeout, this, &MainWindow::showProgressBusy);
 
     engine = new CommandEngine;
     engine->moveToThread(&worker);
@@ -122,7 +130,8 @@ void MainWindow::showInitial()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (busy && !confirm(tr("Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?"))) {
+    if (busy && !confirm(tr("Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?"),
+                         QMessageBox::Question, &quitQuestion)) {
         event->ignore();
         return;
     }
@@ -527,12 +536,14 @@ void MainWindow::connectUi()
     connect(engine, &CommandEngine::probesListed, this, &MainWindow::onProbes);
 }
 
-bool MainWindow::confirm(const QString &question, QMessageBox::Icon icon)
+bool MainWindow::confirm(const QString &question, QMessageBox::Icon icon, QPointer<QMessageBox> *shown)
 {
     // Destructive questions default to No: a stray Enter must not erase a chip.
     QMessageBox box(icon, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    if (shown)
+        *shown = &box;
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -210,6 +210,9 @@ public:
     bool geometryRestored() const { return w()->geometryRestored; }
     QString selectedPort() const { return w()->selectedPort(); }
     CommandEngine *engine() const { return w()->engine; }
+    // Runs while a step has reported nothing past its start; a test may
+    // shorten it.
+    QTimer *progressStallTimer() const { return w()->progressStallTimer; }
 
     // Steps.
     void rescan() { w()->rescanDevices(); }

@@ -1,8 +1,8 @@
 // The real window, engine and serial stack against the simulated STM32 board
 // on a pseudo-terminal: type the port, Connect, Flash the fixture firmware,
 // Read it back into the memory view and save it as Intel HEX; the log shown
-// over two connections. Runs with the pty shim in LD_PRELOAD (ctest sets it)
-// so that the pty takes 8E1 and DTR/RTS.
+// over two connections; a mass erase that takes seconds. Runs with the pty
+// shim in LD_PRELOAD (ctest sets it) so that the pty takes 8E1 and DTR/RTS.
 
 #include "MainWindowTester.h"
 #include "PtyShimProtocol.h"
@@ -62,6 +62,7 @@ private slots:
     void flashReadAndSave();
     void logShowsEachFlashEnding_data();
     void logShowsEachFlashEnding();
+    void massEraseShowsItIsWorking();
 
 private:
     TestSettings settings;
@@ -179,6 +180,42 @@ void tst_SimWindow::logShowsEachFlashEnding()
         QVERIFY(t.logBottomOnScreen());
         disconnectFrom(t);
     }
+    QVERIFY(sim.stop());
+}
+
+// A mass erase is one command that reports 0 of 1 and then nothing until it
+// is over; the simulated one takes about five seconds.
+void tst_SimWindow::massEraseShowsItIsWorking()
+{
+    const QString socket = dir.filePath(QStringLiteral("erase.sock"));
+    SimProcess sim({QStringLiteral("--lines-socket"), socket, QStringLiteral("--erase-ms-per-kb"), QStringLiteral("40")});
+    QVERIFY(sim.start());
+    qputenv(KORVANE_PTYSHIM_SOCKET_ENV, socket.toLocal8Bit());
+
+    MainWindowTester t({}, true);
+    t.w()->show();
+    connectTo(t, sim);
+    if (QTest::currentTestFailed())
+        return;
+    t.eraseCombo()->setCurrentIndex(t.eraseCombo()->findData(QStringLiteral("mass")));
+    {
+        ModalAnswerer yes(QMessageBox::Yes);
+        t.eraseBtn()->click();
+        QCOMPARE(yes.boxes.size(), 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(t.busy(), kLinkTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(t.progressBar()->maximum(), 0, kLinkTimeoutMs);
+    QVERIFY(t.busy());
+    QCOMPARE(t.opLabel()->text(), QStringLiteral("Mass erase"));
+
+    // The back-end hears the cancel only once the chip has answered.
+    QVERIFY(t.cancelBtn()->isEnabled());
+    t.cancelBtn()->click();
+    QVERIFY(!t.cancelBtn()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(t.status(), QStringLiteral("OK: erase mass"), kLinkTimeoutMs);
+    QCOMPARE(t.progressBar()->maximum(), 1000);
+    QCOMPARE(t.progressBar()->text(), QStringLiteral("1 / 1  (100%)"));
+    disconnectFrom(t);
     QVERIFY(sim.stop());
 }
 
