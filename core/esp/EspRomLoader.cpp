@@ -227,6 +227,10 @@ bool EspRomLoader::command(quint8 op, const QByteArray &payload, Response *out, 
             return fail(tr("Lệnh 0x%1 bị từ chối: %2").arg(hexByte(op), errorText(response.error)));
         return true;
     }
+    // A port the transport closed while waiting: its device is gone, and
+    // the transport's text says so better than a time-out would.
+    if (!transport->isOpen())
+        return fail(transport->errorString());
     return fail(tr("Chip không phản hồi lệnh 0x%1 sau %2 ms").arg(hexByte(op), QString::number(timeoutMs)));
 }
 
@@ -254,8 +258,11 @@ bool EspRomLoader::sync(int attempts)
     payload.append(QByteArray(32, char(0x55)));
     for (int attempt = 0; attempt < attempts; ++attempt) {
         decoder.reset();
-        if (!command(OpSync, payload, nullptr, kSyncTimeoutMs))
+        if (!command(OpSync, payload, nullptr, kSyncTimeoutMs)) {
+            if (!transport->isOpen())
+                return false; // the device is gone: no attempt can reach it
             continue;
+        }
         // The ROM answers one SYNC several times; none of those answers may
         // be taken for the next command's.
         QByteArray frame;

@@ -83,6 +83,7 @@ private slots:
     void commandFailures();
     void syncLeavesNoStrayAnswers();
     void syncGivesUp();
+    void vanishedPortIsTheReason();
     void detectChip_data();
     void detectChip();
     void beginPayloadFollowsTheChip_data();
@@ -262,6 +263,27 @@ void TestEspRomLoader::syncGivesUp()
     QCOMPARE(loader.lastError, QStringLiteral("Không đồng bộ được với bootloader ROM"));
     QCOMPARE(requests(port).size(), 3);
     QCOMPARE(requests(port).first().mid(8), hex("07071220") + QByteArray(32, char(0x55)));
+}
+
+void TestEspRomLoader::vanishedPortIsTheReason()
+{
+    SimEspBoard board;
+    board.powerOn(SimEspBoard::Mode::Loader);
+    board.addFault(*EspFault::parse(QStringLiteral("unplug,op=0x0a")));
+    SimSerialTransport port(&board);
+    port.setVirtualTime(true);
+    QVERIFY(port.open(QStringLiteral("sim"), 115200, QSerialPort::NoParity));
+    EspRomLoader loader(&port);
+    QVERIFY2(loader.sync(1), qPrintable(loader.lastError));
+    const qint64 before = port.nowUs();
+    quint32 value = 0;
+    QVERIFY(!loader.readReg(0x40001000, value));
+    const QString lost = QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)");
+    QCOMPARE(loader.lastError, lost);
+    // No attempt waits out its time-out on a port that is gone.
+    QVERIFY(!loader.sync(5));
+    QCOMPARE(loader.lastError, QStringLiteral("Không gửi được lệnh 0x08: ") + lost);
+    QVERIFY(port.nowUs() - before < 100 * 1000);
 }
 
 void TestEspRomLoader::detectChip_data()

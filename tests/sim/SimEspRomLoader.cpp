@@ -225,6 +225,10 @@ void SimEspRomLoader::frame(const QByteArray &packet, SimReplies &out)
         return nullptr;
     };
 
+    if (hitOf(EspFault::Kind::Unplug)) {
+        out.append({QByteArray(), 0, true});
+        return;
+    }
     if (length != payload.size()) {
         reply = refuse(op, kBadPacket);
     } else if (const EspFault *f = hitOf(EspFault::Kind::Error)) {
