@@ -229,7 +229,10 @@ bool Esp32Session::enterLoader()
         wait(kSettleAfterBaudMs);
         transport->clearInput();
         quint32 magic = 0;
-        if (loader.readReg(EspRomLoader::kChipMagicReg, magic) || loader.readReg(EspRomLoader::kChipMagicReg, magic)) {
+        // The second read must not take a late answer to the first for its
+        // own: a sync in between passes over it, SYNC having its own opcode.
+        if (loader.readReg(EspRomLoader::kChipMagicReg, magic)
+            || (loader.sync(kSyncAttempts) && loader.readReg(EspRomLoader::kChipMagicReg, magic))) {
             inLoader = true;
             return true;
         }
@@ -245,6 +248,10 @@ bool Esp32Session::enterLoader()
 bool Esp32Session::loaderFail(const QString &step)
 {
     lastError = step.isEmpty() ? loader.lastError : QStringLiteral("%1: %2").arg(step, loader.lastError);
+    // Answers carry no address: a late one to this request could pass for
+    // the answer to a later request of the same kind. The next operation
+    // resets and synchronises first (ensureLoader), which leaves none.
+    inLoader = false;
     forgetChipIfPortLost();
     return false;
 }

@@ -413,8 +413,10 @@ bool EspRomLoader::runSpiCommand(quint8 spiCommand, int readBits, quint32 &resul
             continue;
         const bool ok = readReg(base + regs->w0, result);
         const QString reason = lastError;
-        writeReg(base + regs->usr, oldUsr);
-        writeReg(base + regs->usr2, oldUsr2);
+        // Not the second after a failed first: it could take the first's
+        // late answer for its own.
+        if (writeReg(base + regs->usr, oldUsr))
+            writeReg(base + regs->usr2, oldUsr2);
         lastError = reason; // the write-backs' results do not count
         return ok;
     }

@@ -117,6 +117,8 @@ private slots:
     void readWritesIntelHex();
     void loadedImageIsUsedAndKept();
     void flashAndReadBackThroughSimulatedBoard();
+    void lateAnswerNeverAnswersALaterRequest_data();
+    void lateAnswerNeverAnswersALaterRequest();
     void vanishedAdapterEndsTheConnection_data();
     void vanishedAdapterEndsTheConnection();
 
@@ -659,6 +661,39 @@ void TestDeviceCommands::flashAndReadBackThroughSimulatedBoard()
     QCOMPARE(board.memory(0x08000000, int(firmware.size())), firmware);
     QCOMPARE(board.jumpAddress(), 0x08000000u);
     QCOMPARE(readAll(back), firmware);
+}
+
+void TestDeviceCommands::lateAnswerNeverAnswersALaterRequest_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("timedOut"); // the line whose answer comes after its time-out
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("saved"); // what "next" saved, to hold the flash's bytes
+
+    // The MD5 of 0x10000 must not pass for that of a region never written.
+    QTest::newRow("MD5 of a write") << "delay,op=0x13,value=3500" << "flash app64.bin 0x10000 --no-verify"
+                                    << "verify app64.bin 0x110000" << 4 << "";
+    // Nor one 64-byte chunk for the next.
+    QTest::newRow("chunk of a read") << "delay,op=0x0e,nth=5,value=3500" << "read 0x10000 7000 first.bin"
+                                     << "read 0x10000 7000 second.bin" << 0 << "second.bin";
+}
+
+void TestDeviceCommands::lateAnswerNeverAnswersALaterRequest()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, timedOut);
+    QFETCH(QString, next);
+    QFETCH(QString, saved);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("app64.bin")), noise(0x10000, 1)));
+    SimRig rig;
+    rig.esp.loadFlash(noise(0x10000, 2), 0x10000);
+    QCOMPARE(rig.engine.execute(QStringLiteral("connect esp32 sim")), 0);
+    rig.esp.addFault(*EspFault::parse(fault));
+    QCOMPARE(rig.engine.execute(timedOut), 3);
+    QTEST(rig.engine.execute(next), "result");
+    if (!saved.isEmpty())
+        QCOMPARE(readAll(dir.filePath(saved)), rig.esp.flashBytes(0x10000, 7000));
 }
 
 void TestDeviceCommands::vanishedAdapterEndsTheConnection_data()
