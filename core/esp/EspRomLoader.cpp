@@ -336,8 +336,11 @@ bool EspRomLoader::spiAttach()
 
 bool EspRomLoader::spiSetParams(quint32 totalSize)
 {
-    return command(OpSpiSetParams, words({0, totalSize, 0x10000, 0x1000, 0x100, 0xFFFF}), nullptr,
-                   kShortTimeoutMs);
+    if (!command(OpSpiSetParams, words({0, totalSize, 0x10000, 0x1000, 0x100, 0xFFFF}), nullptr,
+                 kShortTimeoutMs))
+        return false;
+    flashSize = totalSize;
+    return true;
 }
 
 bool EspRomLoader::changeBaud(quint32 baud)
@@ -361,10 +364,14 @@ bool EspRomLoader::flashBegin(quint32 eraseSize, quint32 blocks, quint32 blockSi
 bool EspRomLoader::deflBegin(quint32 uncompressedSize, quint32 compressedSize, quint32 offset)
 {
     const quint32 block = kDeflBlockSize;
-    const quint32 eraseSize = quint32((quint64(uncompressedSize) + block - 1) / block * block);
+    quint64 eraseSize = (quint64(uncompressedSize) + block - 1) / block * block;
+    // The ROM refuses to erase past the flash end it was given; data that
+    // fits there must not fail for the rounding.
+    if (flashSize > 0 && quint64(offset) + uncompressedSize <= flashSize)
+        eraseSize = qMin<quint64>(eraseSize, flashSize - offset);
     const quint32 blocks = quint32((quint64(compressedSize) + block - 1) / block);
-    return command(OpFlashDeflBegin, beginPayload(eraseSize, blocks, block, offset), nullptr,
-                   deflBeginTimeoutMs(eraseSize));
+    return command(OpFlashDeflBegin, beginPayload(quint32(eraseSize), blocks, block, offset), nullptr,
+                   deflBeginTimeoutMs(quint32(eraseSize)));
 }
 
 bool EspRomLoader::deflData(const QByteArray &block, quint32 seq)

@@ -157,6 +157,7 @@ private slots:
     void sharedSectorIsWrittenOnce();
     void writeFailures_data();
     void writeFailures();
+    void writeFitsAtTheFlashEnd();
     void vanishedAdapterEndsTheSession_data();
     void vanishedAdapterEndsTheSession();
     void cancelWhileWriting();
@@ -492,6 +493,18 @@ void TestEsp32Session::writeFailures()
     QVERIFY(!rig.session->write(imageOf({{0x10000, data}})));
     QTEST(rig.session->lastError, "failure");
     QVERIFY(rig.session->isConnected());
+}
+
+void TestEsp32Session::writeFitsAtTheFlashEnd()
+{
+    // The erase, a whole KiB, would reach past the end of the flash.
+    Rig rig;
+    QVERIFY2(rig.connect(), qPrintable(rig.failure));
+    const QByteArray tail = codeLike(32, 5);
+    const MemoryImage image = imageOf({{0x3FFFE0, tail}});
+    QVERIFY2(rig.session->write(image), qPrintable(rig.session->lastError));
+    QVERIFY2(rig.session->verify(image), qPrintable(rig.session->lastError));
+    QCOMPARE(rig.board.flashBytes(0x3FFFE0, 32), tail);
 }
 
 void TestEsp32Session::vanishedAdapterEndsTheSession_data()
