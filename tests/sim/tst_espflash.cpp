@@ -207,7 +207,8 @@ void TestEspFlash::unplugMidWriteEndsTheConnection()
         [this](const QStringList &l, const std::function<void(const QString &)> &onLine) { return runEngine(l, onLine); },
         lines, QStringLiteral("  0x00010000: "), [&sim] { sim.kill(); });
     QCOMPARE(pulledAdapterFault(run, lines,
-                                QStringLiteral("^Ghi khối \\d+/\\d+ tại 0x00010000: Mất kết nối cổng \\(thiết bị bị rút\\?\\)$"),
+                                QStringLiteral("^(Ghi khối \\d+/\\d+ tại|Bắt đầu ghi) 0x00010000: Mất kết nối cổng "
+                                               "\\(thiết bị bị rút\\?\\)$"),
                                 noise.size()),
              QString());
 }

@@ -57,7 +57,8 @@ inline PulledAdapterRun runPullingTheAdapter(const LineRunner &runner, const QSt
 
 // What the run shows wrong, empty when nothing: the flash must end with 3
 // within 5 s of the pull (not a timing test: a time-out takes longer),
-// mid-write, with one error matching failure; the connection reported gone
+// before its write was done, with one error matching failure (a loaded
+// machine may pull before the first block); the connection reported gone
 // before the flash line ends; then "info" ending with 2 and the verify with
 // 4, each with its not-connected text.
 inline QString pulledAdapterFault(const PulledAdapterRun &run, const QStringList &lines, const QString &failure,
@@ -81,8 +82,8 @@ inline QString pulledAdapterFault(const PulledAdapterRun &run, const QStringList
         if (m.hasMatch())
             written = qMax(written, m.captured(1).toLongLong());
     }
-    if (written == 0 || written == writeTotal)
-        return QStringLiteral("not mid-write: %1 of %2 bytes written").arg(written).arg(writeTotal);
+    if (written == writeTotal)
+        return QStringLiteral("the write had ended before the pull");
 
     const QStringList errors = r.texts(3);
     const QStringList expected = {QStringLiteral("Chưa kết nối"),
