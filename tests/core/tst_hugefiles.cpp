@@ -48,7 +48,7 @@ void TestHugeFiles::hugeFilesUnderAMemoryLimit()
     const QStringList lines{QStringLiteral("hexinfo ") + hex, QStringLiteral("load ") + hex,
                             QStringLiteral("script ") + script, QStringLiteral("load %1 0").arg(bin),
                             QStringLiteral("help sleep")};
-    const RunnerResult run = runEngineRunner(lines, QProcessEnvironment::systemEnvironment(), QString(), 120000, [] {
+    const RunnerResult run = runEngineRunner(lines, QProcessEnvironment::systemEnvironment(), QString(), 120000, {}, [] {
         const rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
         ::setrlimit(RLIMIT_AS, &limit);
     });
