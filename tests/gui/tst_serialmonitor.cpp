@@ -101,6 +101,7 @@ private slots:
     void settingsPersist();
     void autoScroll();
     void logKeepsTheNewestLines();
+    void logKeepsNoUndoHistory();
     void saveLog();
     void failedSaveIsReported();
     void graphButtonShowsThePlotter();
@@ -473,6 +474,28 @@ void TestSerialMonitor::logKeepsTheNewestLines()
     log = t.entries();
     QCOMPARE(log.size(), SerialMonitorDialog::kMaxLogBlocks);
     QCOMPARE(log.constFirst(), QStringLiteral("RX  8"));
+}
+
+// Every append and trim would be an undo step: the history would grow with
+// the received data and outlive the trimmed lines.
+void TestSerialMonitor::logKeepsNoUndoHistory()
+{
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    const QTextDocument *doc = t.logView()->document();
+    QStringList texts;
+    for (int i = 0; i < SerialMonitorDialog::kMaxLogBlocks / 2; ++i)
+        texts.append(QString::number(i));
+    for (int round = 0; round < 3; ++round)
+        t.appendBatch(texts);
+    t.appendLine(1, QStringLiteral("--"), QStringLiteral("note"));
+    QCOMPARE(t.log().size(), SerialMonitorDialog::kMaxLogBlocks);
+    QCOMPARE(doc->availableUndoSteps(), 0);
+
+    t.clearBtn()->click();
+    t.appendBatch(texts);
+    QCOMPARE(doc->availableUndoSteps(), 0);
+    QVERIFY(!doc->isUndoRedoEnabled());
 }
 
 void TestSerialMonitor::saveLog()
