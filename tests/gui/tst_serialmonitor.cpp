@@ -107,6 +107,7 @@ private slots:
     void graphButtonShowsThePlotter();
     void mainWindowOpensOneMonitor();
     void feedAt2MbaudLosesNothing();
+    void newNameOnEveryLine();
 
 private:
     TestSettings settings;
@@ -631,6 +632,44 @@ void TestSerialMonitor::feedAt2MbaudLosesNothing()
     QCOMPARE(t.plot().sampleCount(), 2 * kLines);
     QCOMPARE(t.plot().plot()->seriesList().size(), 2);
     QTRY_COMPARE(t.entries().constLast(), "RX  " + QString::fromLatin1(stream.right(20).split('\n').at(1)));
+}
+
+// A device that invents a name on every line: the plotter stops at its cap
+// of series while the port and the log take every byte.
+void TestSerialMonitor::newNameOnEveryLine()
+{
+    PtyPair pty;
+    REQUIRE_PTY(pty);
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    m.window->show();
+    QVERIFY(m.open(pty));
+    t.plotBtn()->click();
+
+    constexpr int kLines = 3000;
+    QByteArray stream;
+    for (int i = 0; i < kLines; ++i)
+        stream += "n" + QByteArray::number(i) + "_" + QByteArray::number(i % 100) + ": " + QByteArray::number(i) + "\n";
+    std::unique_ptr<QThread> device(QThread::create([&] { pty.send(stream); }));
+    device->start();
+    QTRY_VERIFY_WITH_TIMEOUT(t.rxBytes() == stream.size(), 60000);
+    device->wait();
+    QCOMPARE(t.rxBytes(), stream.size());
+    const int cap = SerialPlotDialog::kMaxSeries;
+    QCOMPARE(t.plot().plot()->seriesList().size(), cap);
+    QCOMPARE(t.plot().table()->rowCount(), cap);
+    QTRY_VERIFY(t.plot().statusLabel()->text().endsWith(QStringLiteral("các tên mới bị bỏ qua")));
+    // Every byte reached the log (a line that a stall cut in two still
+    // joins up).
+    const auto received = [&t] {
+        QString text;
+        for (const QString &entry : t.entries()) {
+            if (entry.startsWith(QLatin1String("RX  ")))
+                text += entry.mid(4);
+        }
+        return text;
+    };
+    QTRY_COMPARE(received(), QString::fromLatin1(QByteArray(stream).replace('\n', "")));
 }
 
 QTEST_MAIN(TestSerialMonitor)
