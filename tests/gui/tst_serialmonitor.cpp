@@ -55,6 +55,13 @@ public:
         return t().isOpen();
     }
 
+    // The same with the window on screen, as a flood meets it.
+    bool openShown(const PtyPair &pty)
+    {
+        window->show();
+        return open(pty);
+    }
+
     QList<PortEntry> ports;
     FileAnswers files;
     QPointer<SerialMonitorDialog> window;
@@ -71,6 +78,28 @@ QByteArray written(const PtyPair &pty, qsizetype count)
         out += pty.drain();
     }
     return out;
+}
+
+// Plays a device at 2 Mbaud: stream goes out at 200,000 bytes a second, in
+// 2 ms slices of 400 bytes; true once the window has counted all of it.
+bool sendAt2Mbaud(const PtyPair &pty, const SerialMonitorTester &t, const QByteArray &stream)
+{
+    std::atomic<bool> written{false};
+    std::unique_ptr<QThread> device(QThread::create([&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype at = 0; at < stream.size(); at += 400) {
+            while (clock.nsecsElapsed() < qint64(at) * 5000)
+                QThread::usleep(200);
+            if (!pty.send(stream.mid(at, 400)))
+                return;
+        }
+        written = true;
+    }));
+    device->start();
+    const bool counted = QTest::qWaitFor([&] { return written && t.rxBytes() == stream.size(); }, 60000);
+    device->wait();
+    return counted;
 }
 
 const QRegularExpression kTimeColumn(QStringLiteral("^ *\\d+\\.\\d{3}$"));
@@ -605,29 +634,13 @@ void TestSerialMonitor::feedAt2MbaudLosesNothing()
     REQUIRE_PTY(pty);
     Monitor m;
     const SerialMonitorTester t = m.t();
-    m.window->show();
-    QVERIFY(m.open(pty));
+    QVERIFY(m.openShown(pty));
 
     constexpr int kLines = 12000;
     QByteArray stream;
     for (int i = 0; i < kLines; ++i)
         stream += "adc: " + QByteArray::number(i % 4096) + ", t=" + QByteArray::number(i) + "\n";
-    std::atomic<bool> written{false};
-    std::unique_ptr<QThread> device(QThread::create([&] {
-        // Paced in 2 ms slices of 400 bytes.
-        QElapsedTimer clock;
-        clock.start();
-        for (qsizetype at = 0; at < stream.size(); at += 400) {
-            while (clock.nsecsElapsed() < qint64(at) * 5000)
-                QThread::usleep(200);
-            if (!pty.send(stream.mid(at, 400)))
-                return;
-        }
-        written = true;
-    }));
-    device->start();
-    QTRY_VERIFY_WITH_TIMEOUT(written && t.rxBytes() == stream.size(), 60000);
-    device->wait();
+    QVERIFY(sendAt2Mbaud(pty, t, stream));
     QCOMPARE(t.rxBytes(), stream.size());
     QCOMPARE(t.plot().sampleCount(), 2 * kLines);
     QCOMPARE(t.plot().plot()->seriesList().size(), 2);
@@ -642,19 +655,14 @@ void TestSerialMonitor::newNameOnEveryLine()
     REQUIRE_PTY(pty);
     Monitor m;
     const SerialMonitorTester t = m.t();
-    m.window->show();
-    QVERIFY(m.open(pty));
+    QVERIFY(m.openShown(pty));
     t.plotBtn()->click();
 
     constexpr int kLines = 3000;
     QByteArray stream;
     for (int i = 0; i < kLines; ++i)
         stream += "n" + QByteArray::number(i) + "_" + QByteArray::number(i % 100) + ": " + QByteArray::number(i) + "\n";
-    std::unique_ptr<QThread> device(QThread::create([&] { pty.send(stream); }));
-    device->start();
-    QTRY_VERIFY_WITH_TIMEOUT(t.rxBytes() == stream.size(), 60000);
-    device->wait();
-    QCOMPARE(t.rxBytes(), stream.size());
+    QVERIFY(sendAt2Mbaud(pty, t, stream));
     const int cap = SerialPlotDialog::kMaxSeries;
     QCOMPARE(t.plot().plot()->seriesList().size(), cap);
     QCOMPARE(t.plot().table()->rowCount(), cap);
