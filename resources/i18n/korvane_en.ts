@@ -2109,6 +2109,10 @@ Plug in the USB-UART / ST-Link and wait a few seconds, or check the driver in De
         <source>Không ghi được %1</source>
         <translation>Cannot write %1</translation>
     </message>
+    <message>
+        <source>%1 đường (tối đa), %2 mẫu; các tên mới bị bỏ qua</source>
+        <translation>%1 lines (maximum), %2 samples; new names are ignored</translation>
+    </message>
 </context>
 <context>
     <name>StLinkSession</name>

@@ -2017,6 +2017,10 @@ Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong
         <source>Không ghi được %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 đường (tối đa), %2 mẫu; các tên mới bị bỏ qua</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>StLinkSession</name>
