@@ -312,6 +312,11 @@ void SerialMonitorDialog::handleRxLine(const RxLine &line)
 
 void SerialMonitorDialog::onIdleTick()
 {
+    // After a stall of the event loop this tick can come before the port's
+    // notice of bytes already waiting: take them first, so a line that is
+    // still arriving is not handed out in two pieces.
+    if (!splitter.buf.isEmpty() && serialPort->isOpen())
+        serialPort->waitForReadyRead(0);
     const qint64 now = clock.elapsed();
     for (const RxLine &line : splitter.flushIfIdle(now))
         handleRxLine(line);

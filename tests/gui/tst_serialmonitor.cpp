@@ -123,6 +123,7 @@ private slots:
     void emptySend();
     void portVanishesWhileOpen();
     void closeHandsOutThePartialLine();
+    void stallDoesNotCutALine();
     void openRefusals_data();
     void openRefusals();
     void portThatDoesNotOpen();
@@ -329,6 +330,25 @@ void TestSerialMonitor::closeHandsOutThePartialLine()
     QTRY_COMPARE(t.entries().constLast(), QStringLiteral("RX  x: 6"));
     QCOMPARE(t.plot().sampleCount(), 2);
     QCOMPARE(t.rxBytes(), 10);
+}
+
+void TestSerialMonitor::stallDoesNotCutALine()
+{
+    PtyPair pty;
+    REQUIRE_PTY(pty);
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    QVERIFY(m.open(pty));
+    QVERIFY(pty.send("x: 12"));
+    QTRY_COMPARE(t.rxBytes(), 5);
+    // The rest of the line arrives while the window is busy for longer than
+    // the idle time; the idle tick then runs before the port's notice.
+    QVERIFY(pty.send("34\n"));
+    QThread::msleep(300);
+    t.idleTick();
+    QTRY_COMPARE(t.rxBytes(), 8);
+    QTRY_COMPARE(t.entries().mid(1), QStringList{"RX  x: 1234"});
+    QCOMPARE(t.plot().sampleCount(), 1);
 }
 
 void TestSerialMonitor::openRefusals_data()
