@@ -48,15 +48,15 @@ QString sectionFlags(const Elf::Section &s)
     return words.join(QLatin1String(", "));
 }
 
-QString symbolSection(const Elf::File &file, quint16 index)
+QString symbolSection(const Elf::File &file, quint32 index)
 {
     switch (index) {
-    case 0: return QStringLiteral("*UND*");
-    case 0xFFF1: return QStringLiteral("*ABS*");
-    case 0xFFF2: return QStringLiteral("*COM*");
+    case Elf::kShnUndef: return QStringLiteral("*UND*");
+    case Elf::kShnAbs: return QStringLiteral("*ABS*");
+    case Elf::kShnCommon: return QStringLiteral("*COM*");
     default: break;
     }
-    return index < file.sections.size() ? file.sections.at(index).name : QStringLiteral("?");
+    return index < quint64(file.sections.size()) ? file.sections.at(index).name : QStringLiteral("?");
 }
 
 QChar bindLetter(quint8 bind)
@@ -267,7 +267,7 @@ QString symbolTable(const Elf::File &file)
         text += QLatin1Char(' ');
         text += hexW(s.size, w);
         text += QLatin1String("  ");
-        if (s.type == 3 && s.name.isEmpty() && s.shndx < file.sections.size())
+        if (s.type == 3 && s.name.isEmpty() && s.shndx < quint64(file.sections.size()))
             text += file.sections.at(s.shndx).name;
         else
             text += s.name;
