@@ -86,6 +86,11 @@ bool FileAccess::openForReading(QFile &file, QString *reason, QIODevice::OpenMod
 
 bool FileAccess::writeWhole(const QString &path, const QByteArray &data, QString *reason)
 {
+    return writeStreamed(path, [&data](QIODevice &file) { return file.write(data) == data.size(); }, reason);
+}
+
+bool FileAccess::writeStreamed(const QString &path, const std::function<bool(QIODevice &)> &write, QString *reason)
+{
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(reason, notRegularFileReason());
@@ -95,7 +100,7 @@ bool FileAccess::writeWhole(const QString &path, const QByteArray &data, QString
         return fail(reason, file.errorString());
     // QSaveFile::commit does not report a failed flush of its buffer, so the
     // flush and the sync are checked here, before anything is renamed.
-    if (file.write(data) != data.size() || !file.flush()) {
+    if (!write(file) || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return fail(reason, error);

@@ -97,13 +97,18 @@ void BinaryViewDialog::saveReport()
     if (target.isEmpty())
         return;
 
-    QString text = BinaryReport::savedText(path, shown);
 #ifdef Q_OS_WIN
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    const BinaryReport::LineEnd lineEnd = BinaryReport::LineEnd::CrLf;
+#else
+    const BinaryReport::LineEnd lineEnd = BinaryReport::LineEnd::Lf;
 #endif
     QString reason;
-    // Any failed step is reported, the final write and sync included, so a
-    // full disk never passes for a saved report.
-    if (!FileAccess::writeWhole(target, text.toUtf8(), &reason))
+    // Written a piece at a time, without a second copy of the pages. Any
+    // failed step is reported, the final write and sync included, so a full
+    // disk never passes for a saved report.
+    const auto write = [this, lineEnd](QIODevice &file) {
+        return BinaryReport::writeSavedText(file, path, shown, lineEnd);
+    };
+    if (!FileAccess::writeStreamed(target, write, &reason))
         QMessageBox::warning(this, windowTitle(), tr("Không ghi được %1: %2").arg(target, reason));
 }

@@ -4,6 +4,7 @@
 #include "BinaryReport.h"
 #include "EspImageBuilder.h"
 #include "IntelHex.h"
+#include "SavedReport.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 
 using Kind = BinaryReport::Result::Kind;
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(BinaryReport::LineEnd)
 
 namespace {
 
@@ -42,6 +44,35 @@ QString vectorBlock(const BinaryReport::Result &r)
     const qsizetype at = layout.indexOf(QStringLiteral("\nBẢNG VECTOR"));
     return at < 0 ? QString() : layout.mid(at);
 }
+
+// Keeps what is written to it and the largest single write; refuses every
+// write after the first refuseAfter bytes.
+class RecordingDevice : public QIODevice
+{
+public:
+    explicit RecordingDevice(qint64 refuseAfter = -1)
+        : refuseAfter(refuseAfter)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    QByteArray bytes;
+    qint64 largestWrite = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (refuseAfter >= 0 && bytes.size() + size > refuseAfter)
+            return -1;
+        bytes.append(data, size);
+        largestWrite = qMax(largestWrite, size);
+        return size;
+    }
+
+private:
+    qint64 refuseAfter;
+};
 
 QByteArray hexFile(const QMap<quint32, QByteArray> &segments)
 {
@@ -70,6 +101,9 @@ private slots:
     void espApplication();
     void espPartitionTable();
     void savedText();
+    void savedTextInPieces_data();
+    void savedTextInPieces();
+    void savedTextToARefusingDevice();
     void headerOfOddNames();
 
 private:
@@ -364,7 +398,7 @@ void tst_BinaryReport::savedText()
 {
     const QString path = fixture(QStringLiteral("fw.hex"));
     const BinaryReport::Result r = BinaryReport::analyze(path, 0);
-    const QString text = BinaryReport::savedText(path, r);
+    const QString text = QString::fromUtf8(savedReport(path, r));
     QVERIFY(text.startsWith(QStringLiteral("fw.hex  —  Intel HEX\n%1\n\n===== Layout =====\nFile        : ")
                                 .arg(r.summary)));
     QCOMPARE(text.count(QStringLiteral("\n\n\n===== Hex dump =====\n")), 1);
@@ -374,9 +408,52 @@ void tst_BinaryReport::savedText()
                               + QStringLiteral("\n===== Hex dump =====\n\n").size());
 
     const BinaryReport::Result failed = BinaryReport::analyze(dir.filePath(QStringLiteral("none.elf")), 0);
-    QCOMPARE(BinaryReport::savedText(dir.filePath(QStringLiteral("none.elf")), failed),
+    QCOMPARE(QString::fromUtf8(savedReport(dir.filePath(QStringLiteral("none.elf")), failed)),
              QStringLiteral("%1\nLỗi: %2\n").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("none.elf"))),
                                                  failed.error));
+}
+
+void tst_BinaryReport::savedTextInPieces_data()
+{
+    QTest::addColumn<BinaryReport::LineEnd>("lineEnd");
+    QTest::newRow("line feeds") << BinaryReport::LineEnd::Lf;
+    QTest::newRow("CR LF") << BinaryReport::LineEnd::CrLf;
+}
+
+// The saved text goes out a piece at a time, never a whole page of a
+// megabyte at once; a character whose two UTF-16 halves fall into different
+// pieces arrives whole, and every line feed becomes the chosen line end.
+void tst_BinaryReport::savedTextInPieces()
+{
+    QFETCH(BinaryReport::LineEnd, lineEnd);
+    BinaryReport::Result r;
+    r.format = QStringLiteral("ELF (elf32-littlearm)");
+    r.summary = QStringLiteral("một tóm tắt");
+    QString page;
+    for (int i = 0; page.size() < 1048576; ++i)
+        page += QStringLiteral("dòng %1 — 🔧\n").arg(i);
+    r.pages = {{QStringLiteral("Tổng quan"), QStringLiteral("ngắn\n")}, {QStringLiteral("Symbol"), page}};
+    const QString path = QStringLiteral("/tmp/fw.elf");
+    RecordingDevice device;
+    QVERIFY(BinaryReport::writeSavedText(device, path, r, lineEnd));
+
+    QString expected = BinaryReport::headerText(path, r) + QStringLiteral("\n===== Tổng quan =====\nngắn\n\n")
+                       + QStringLiteral("\n===== Symbol =====\n") + page + QLatin1Char('\n');
+    if (lineEnd == BinaryReport::LineEnd::CrLf)
+        expected.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    QCOMPARE(QString::fromUtf8(device.bytes), expected);
+    QCOMPARE(device.bytes, expected.toUtf8());
+    QVERIFY2(device.largestWrite <= 256 * 1024, qPrintable(QString::number(device.largestWrite)));
+}
+
+void tst_BinaryReport::savedTextToARefusingDevice()
+{
+    const QString path = fixture(QStringLiteral("fw.hex"));
+    const BinaryReport::Result r = BinaryReport::analyze(path, 0);
+    RecordingDevice whole;
+    QVERIFY(BinaryReport::writeSavedText(whole, path, r));
+    RecordingDevice refusing(whole.bytes.size() - 1);
+    QVERIFY(!BinaryReport::writeSavedText(refusing, path, r));
 }
 
 // A name with markup characters and "%2" shows as it is: escaped in the
