@@ -30,8 +30,13 @@ struct Result {
 constexpr qint64 kMaxFileSize = 268435456;
 
 // Classifies and reports the file at path; base places a raw binary image.
-// Never fails by other means than error.
+// Never fails by other means than error, running out of memory included.
+// The saved text (writeSavedText) holds at most 16 characters for each byte
+// of the file and 1 Mi more.
 Result analyze(const QString &path, quint32 base);
+
+// The error of an analysis that ran out of memory.
+QString outOfMemoryError();
 
 // The report window's header line as rich text, and as the plain text that
 // begins the saved report.

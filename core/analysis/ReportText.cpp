@@ -2,6 +2,7 @@
 // window's own "BinaryViewDialog" context.
 
 #include "BinaryReport.h"
+#include "ReportPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,4 +124,9 @@ bool BinaryReport::writeSavedText(QIODevice &device, const QString &path, const 
         out.write(kPageAfter);
     }
     return out.ok;
+}
+
+qsizetype BinaryReport::detail::savedBlockLength(const Page &page)
+{
+    return kTitleBefore.size() + page.title.size() + kTitleAfter.size() + page.text.size() + kPageAfter.size();
 }

@@ -2,6 +2,7 @@
 // binary and ESP images, the file checks, and the saved text.
 
 #include "BinaryReport.h"
+#include "ElfBuilder.h"
 #include "EspImageBuilder.h"
 #include "IntelHex.h"
 #include "SavedReport.h"
@@ -74,6 +75,18 @@ private:
     qint64 refuseAfter;
 };
 
+// A GNU ld map header and an output section of that name, 16 MiB long.
+QByteArray mapWithSection(const QByteArray &name)
+{
+    return "Linker script and memory map\n\n" + name + " 0x08000000 0x1000000\n";
+}
+
+QByteArray arHeader(const QByteArray &name, qsizetype size)
+{
+    QByteArray h = name.leftJustified(16, ' ') + QByteArray(32, ' ') + QByteArray::number(size).leftJustified(10, ' ');
+    return h + "`\n";
+}
+
 QByteArray hexFile(const QMap<quint32, QByteArray> &segments)
 {
     MemoryImage image;
@@ -104,6 +117,8 @@ private slots:
     void savedTextInPieces_data();
     void savedTextInPieces();
     void savedTextToARefusingDevice();
+    void craftedFilesStayWithinTheLimit_data();
+    void craftedFilesStayWithinTheLimit();
     void headerOfOddNames();
 
 private:
@@ -454,6 +469,77 @@ void tst_BinaryReport::savedTextToARefusingDevice()
     QVERIFY(BinaryReport::writeSavedText(whole, path, r));
     RecordingDevice refusing(whole.bytes.size() - 1);
     QVERIFY(!BinaryReport::writeSavedText(refusing, path, r));
+}
+
+void tst_BinaryReport::craftedFilesStayWithinTheLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("leftOut"); // what the cut text says, or ""
+
+    const QString lines = QStringLiteral("dòng không hiển thị)\n");
+    {
+        // 4,000 segments over all memory, each holding all 200 sections.
+        elfbuild::Builder b;
+        for (int i = 0; i < 200; ++i) {
+            b.sections.append(elfbuild::section(".s" + QByteArray::number(i), 8, 0x3, 0x20000000 + 16 * i));
+            b.sections.last().size = 16;
+        }
+        for (int i = 0; i < 4000; ++i)
+            b.segments.append(elfbuild::segment(1, 6, 0, 0, 0, 0xFFFFFFFF));
+        QTest::newRow("ELF segments over all memory") << "segments.elf" << b.build()
+                                                      << QStringLiteral(" section không liệt kê)\n");
+    }
+    {
+        // 5,000 symbols in one section whose name is 4,000 characters long.
+        elfbuild::Builder b;
+        b.sections = {elfbuild::section(QByteArray(4000, 'n'), 1, 0x6, 0x1000, QByteArray(16, 't'))};
+        QList<elfbuild::Sym> symbols;
+        for (int i = 0; i < 5000; ++i)
+            symbols.append(elfbuild::symbol("s" + QByteArray::number(i), 0x1000));
+        b.addSymbols(symbols);
+        QTest::newRow("ELF symbols of one long-named section") << "symbols.elf" << b.build() << lines;
+    }
+    {
+        // 1,000 members all named by one long name of 20,000 characters.
+        QByteArray a = "!<arch>\n" + arHeader("//", 20002) + QByteArray(20000, 'm') + "/\n";
+        for (int i = 0; i < 1000; ++i)
+            a += arHeader("/0", 0);
+        QTest::newRow("archive members of one long name") << "names.a" << a << QString();
+    }
+    {
+        // 5,000 input sections under an output section of 4,000 characters.
+        QByteArray map = mapWithSection(QByteArray(4000, 'o'));
+        for (int i = 0; i < 5000; ++i)
+            map += " .t" + QByteArray::number(i) + " 0x08000000 0x4 a.o\n";
+        QTest::newRow("map inputs of a long output section") << "inputs.map" << map << lines;
+    }
+    {
+        // 5,000 symbols in one input section of an object named by 4,000
+        // characters.
+        QByteArray map = mapWithSection(".text") + " .text 0x08000000 0x100 " + QByteArray(4000, 'b') + ".o\n";
+        for (int i = 0; i < 5000; ++i)
+            map += "                0x08000000                s" + QByteArray::number(i) + "\n";
+        QTest::newRow("map symbols of a long-named object") << "symbols.map" << map << lines;
+    }
+}
+
+// Files that repeat what they hold once: the saved text holds at most 16
+// characters for each byte of the file and 1 Mi more, and a cut page says
+// how much it left out.
+void tst_BinaryReport::craftedFilesStayWithinTheLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, leftOut);
+    const QString path = write(name, bytes);
+    const BinaryReport::Result r = BinaryReport::analyze(path, 0);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    const QString text = QString::fromUtf8(savedReport(path, r));
+    QVERIFY2(text.size() <= 16 * bytes.size() + 1048576,
+             qPrintable(QStringLiteral("%1 characters for %2 bytes").arg(text.size()).arg(bytes.size())));
+    if (!leftOut.isEmpty())
+        QVERIFY(text.contains(leftOut));
 }
 
 // A name with markup characters and "%2" shows as it is: escaped in the

@@ -11,7 +11,17 @@
 #include <QTabWidget>
 
 #ifdef Q_OS_UNIX
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_ASAN 1
+#endif
 #endif
 
 namespace {
@@ -74,6 +84,30 @@ QAction *binaryFileAction(MainWindowTester &t)
     return nullptr;
 }
 
+#ifdef Q_OS_LINUX
+// Leaves this process room for `room` more bytes of address space for one
+// scope.
+class AddressSpaceRoom
+{
+public:
+    explicit AddressSpaceRoom(quint64 room)
+    {
+        getrlimit(RLIMIT_AS, &saved);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        const quint64 pages = statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toULongLong() : 0;
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(pages * quint64(::sysconf(_SC_PAGESIZE)) + room);
+        setrlimit(RLIMIT_AS, &small);
+    }
+    ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &saved); }
+    AddressSpaceRoom(const AddressSpaceRoom &) = delete;
+    AddressSpaceRoom &operator=(const AddressSpaceRoom &) = delete;
+
+private:
+    rlimit saved{};
+};
+#endif
+
 } // namespace
 
 class tst_BinaryView : public QObject
@@ -92,6 +126,7 @@ private slots:
     void failedSaveIsReported();
     void saveOntoAFullDisk();
     void refusedFile();
+    void analysisOutOfMemory();
     void menuEntryOpensTheReport();
     void menuEntryAsksWithoutAFile();
     void menuEntryOnTheEsp32Board();
@@ -257,6 +292,33 @@ void tst_BinaryView::saveOntoAFullDisk()
              qPrintable(answerer.boxes.first().text));
     QCOMPARE(readFile(path), QByteArray("earlier report"));
     QCOMPARE(disk.files(), QStringList{QStringLiteral("report.txt")});
+#endif
+}
+
+// An analysis that runs out of memory on the GUI thread shows its error and
+// no tab; the window lives on and shows the next file.
+void tst_BinaryView::analysisOutOfMemory()
+{
+#if !defined(Q_OS_LINUX) || defined(KORVANE_ASAN)
+    QSKIP("needs an address-space limit, which the address sanitizer does not bear");
+#else
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    QFile f(big);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(qint64(256) << 20)); // sparse
+    f.close();
+    View v;
+    v.dialog.showFile(fixture(QStringLiteral("fw.hex")), 0);
+    QVERIFY(v.tabs()->count() > 0);
+    {
+        AddressSpaceRoom room(quint64(96) << 20);
+        v.dialog.showFile(big, 0);
+    }
+    QCOMPARE(v.tabs()->count(), 0);
+    QVERIFY2(v.header()->text().endsWith(QStringLiteral("<br>Lỗi: Không đủ bộ nhớ để lập báo cáo của file này")),
+             qPrintable(v.header()->text()));
+    v.dialog.showFile(fixture(QStringLiteral("fw.hex")), 0);
+    QCOMPARE(v.tabs()->count(), 2);
 #endif
 }
 
