@@ -3,6 +3,7 @@
 // options; a crafted file within a small address space, and an analysis
 // that runs out of it.
 
+#include "AddressSpace.h"
 #include "ElfBuilder.h"
 #include "TestFiles.h"
 
@@ -10,18 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -36,10 +25,7 @@ Run runner(const QStringList &args, quint64 addressSpace = 0)
     QProcess p;
 #ifdef Q_OS_UNIX
     if (addressSpace != 0) {
-        p.setChildProcessModifier([addressSpace] {
-            const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
-            ::setrlimit(RLIMIT_AS, &limit);
-        });
+        p.setChildProcessModifier([addressSpace] { limitAddressSpace(addressSpace); });
     }
 #else
     Q_UNUSED(addressSpace);
@@ -175,10 +161,7 @@ void TestReportRunner::outOfMemory()
     QSKIP("needs an address-space limit, which the address sanitizer does not bear");
 #else
     const QString path = dir.filePath(QStringLiteral("big.bin"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(qint64(256) << 20));
-    f.close();
+    QVERIFY(writeSparseFile(path, qint64(256) << 20));
     const Run r = runner({path}, quint64(160) << 20);
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromUtf8(r.out),

@@ -51,6 +51,18 @@ QStringList titles(const BinaryReport::Result &r)
     return t;
 }
 
+// The captures of every line that re matches.
+QList<QStringList> capturesOfLines(const QString &text, const QRegularExpression &re)
+{
+    QList<QStringList> out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch())
+            out << m.capturedTexts().mid(1);
+    }
+    return out;
+}
+
 // Rows of a section table as (index, name, size, vma, lma, offset, align,
 // flags), from objdump's two-line rows or the page's one-line rows.
 QList<QStringList> sectionRows(const QString &text, bool objdump)
@@ -196,16 +208,12 @@ void tst_ReportPages::segmentsMatchReadelf()
         "([RWE ]{3}) 0x([0-9a-f]+)$"));
     static const QRegularExpression pageRe(QStringLiteral(
         "^(\\S+)\\s+([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ([RWE ]{3})  0x([0-9a-f]+)$"));
+    // Numbers without their leading zeros, as the two tools pad them apart.
     auto rows = [](const QString &text, const QRegularExpression &re) {
-        QList<QStringList> out;
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = re.match(line);
-            if (m.hasMatch()) {
-                QStringList row = m.capturedTexts().mid(1);
-                for (int i = 1; i <= 5; ++i)
-                    row[i] = QString::number(row.at(i).toULongLong(nullptr, 16), 16);
-                out << row;
-            }
+        QList<QStringList> out = capturesOfLines(text, re);
+        for (QStringList &row : out) {
+            for (int i = 1; i <= 5; ++i)
+                row[i] = QString::number(row.at(i).toULongLong(nullptr, 16), 16);
         }
         return out;
     };
@@ -255,20 +263,11 @@ void tst_ReportPages::symbolsMatchObjdump()
     static const QRegularExpression objdumpRe(
         QStringLiteral("^([0-9a-f]+) .{7} (\\S+)\t([0-9a-f]+) (?:\\.hidden |\\.protected |\\.internal )?(.*)$"));
     static const QRegularExpression pageRe(QStringLiteral("^([0-9a-f]+) .     . (\\S+)\\s+([0-9a-f]+)  (.*)$"));
-    auto rows = [](const QString &text, const QRegularExpression &re) {
-        QList<QStringList> out;
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = re.match(line);
-            if (m.hasMatch())
-                out << m.capturedTexts().mid(1);
-        }
-        return out;
-    };
-    const QList<QStringList> expected = rows(oracle, objdumpRe);
+    const QList<QStringList> expected = capturesOfLines(oracle, objdumpRe);
     QVERIFY(expected.size() > 10);
     // objdump hides ARM's mapping symbols ($t, $d and the like).
     static const QRegularExpression mappingRe(QStringLiteral("^\\$[atdx](\\..*)?$"));
-    QList<QStringList> got = rows(symbols->text, pageRe);
+    QList<QStringList> got = capturesOfLines(symbols->text, pageRe);
     got.removeIf([](const QStringList &row) { return mappingRe.match(row.at(3)).hasMatch(); });
     QCOMPARE(got, expected);
 }

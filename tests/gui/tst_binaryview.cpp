@@ -2,6 +2,7 @@
 // same load address, saving the report, refused files, and the main
 // window's "Binary file" entry that opens it.
 
+#include "AddressSpace.h"
 #include "BinaryViewDialog.h"
 #include "FileFaults.h"
 #include "MainWindowTester.h"
@@ -11,17 +12,7 @@
 #include <QTabWidget>
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_ASAN 1
-#endif
 #endif
 
 namespace {
@@ -83,30 +74,6 @@ QAction *binaryFileAction(MainWindowTester &t)
     }
     return nullptr;
 }
-
-#ifdef Q_OS_LINUX
-// Leaves this process room for `room` more bytes of address space for one
-// scope.
-class AddressSpaceRoom
-{
-public:
-    explicit AddressSpaceRoom(quint64 room)
-    {
-        getrlimit(RLIMIT_AS, &saved);
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        const quint64 pages = statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toULongLong() : 0;
-        rlimit small = saved;
-        small.rlim_cur = rlim_t(pages * quint64(::sysconf(_SC_PAGESIZE)) + room);
-        setrlimit(RLIMIT_AS, &small);
-    }
-    ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &saved); }
-    AddressSpaceRoom(const AddressSpaceRoom &) = delete;
-    AddressSpaceRoom &operator=(const AddressSpaceRoom &) = delete;
-
-private:
-    rlimit saved{};
-};
-#endif
 
 } // namespace
 
@@ -303,10 +270,7 @@ void tst_BinaryView::analysisOutOfMemory()
     QSKIP("needs an address-space limit, which the address sanitizer does not bear");
 #else
     const QString big = dir.filePath(QStringLiteral("big.bin"));
-    QFile f(big);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(qint64(256) << 20)); // sparse
-    f.close();
+    QVERIFY(writeSparseFile(big, qint64(256) << 20));
     View v;
     v.dialog.showFile(fixture(QStringLiteral("fw.hex")), 0);
     QVERIFY(v.tabs()->count() > 0);
