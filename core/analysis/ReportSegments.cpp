@@ -4,6 +4,7 @@
 #include "ReportPages.h"
 
 #include <QCoreApplication>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <numeric>
