@@ -104,6 +104,11 @@ bool FileAccess::openForReading(QFile &file, QString *reason, QIODevice::OpenMod
 
 bool FileAccess::writeWhole(const QString &path, const QByteArray &data, QString *reason)
 {
+    return writeStreamed(path, [&data](QIODevice &file) { return file.write(data) == data.size(); }, reason);
+}
+
+bool FileAccess::writeStreamed(const QString &path, const std::function<bool(QIODevice &)> &write, QString *reason)
+{
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(reason, notRegularFileReason());
@@ -114,7 +119,7 @@ bool FileAccess::writeWhole(const QString &path, const QByteArray &data, QString
     // QSaveFile::commit does not report a failed flush of its buffer, so the
     // flush and the sync are checked here, before anything is renamed.
     errno = 0;
-    if (file.write(data) != data.size() || !file.flush() || !syncToDisk(file)) {
+    if (!write(file) || !file.flush() || !syncToDisk(file)) {
         const QString error = stepFailure(errno, file);
         file.cancelWriting();
         return fail(reason, error);

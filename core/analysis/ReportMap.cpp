@@ -105,22 +105,32 @@ void listRow(RowWriter &w, quint64 addr, quint64 size, const QString &where, con
     w.latin1("\n", 1);
 }
 
-// A page of rows, one per item, after title.
+// A page of rows, one per item, after title; the rows past limit
+// characters are left out and counted, since each repeats names (its output
+// section, its object) that a crafted map can make long for many rows.
 template <typename T, typename Row>
-QString listPage(const QString &title, const QList<T> &items, Row row)
+QString listPage(const QString &title, const QList<T> &items, Row row, qsizetype limit)
 {
     qsizetype length = title.size();
-    for (const T &item : items)
-        length += row(item, nullptr);
+    qsizetype rows = 0;
+    for (const T &item : items) {
+        const qsizetype n = row(item, nullptr);
+        if (length + n > limit)
+            break;
+        length += n;
+        ++rows;
+    }
+    const QString end = rows < items.size() ? linesLeftOut(quint64(items.size() - rows)) : QString();
     QString text;
-    text.reserve(length);
+    text.reserve(length + end.size());
     preferHugePages(text.data(), length * qsizetype(sizeof(QChar)));
     text.append(title);
     text.resize(length);
     RowWriter w(text.data() + title.size());
-    for (const T &item : items)
-        row(item, &w);
+    for (qsizetype i = 0; i < rows; ++i)
+        row(items.at(i), &w);
     Q_ASSERT(w.p == text.constData() + length);
+    text.append(end);
     return text;
 }
 
@@ -202,7 +212,7 @@ QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
            + sizeRows(objects) + totalsRow;
 }
 
-QString inputPage(const LinkerMap::File &map)
+QString inputPage(const LinkerMap::File &map, qsizetype limit)
 {
     const QString title = QCoreApplication::translate(
         "BinaryReport",
@@ -211,10 +221,10 @@ QString inputPage(const LinkerMap::File &map)
         if (w)
             listRow(*w, in.addr, in.size, in.output, in.name, in.object);
         return listRowLength(in.addr, in.size, in.output, in.name, in.object);
-    });
+    }, limit);
 }
 
-QString symbolPage(const LinkerMap::File &map)
+QString symbolPage(const LinkerMap::File &map, qsizetype limit)
 {
     QString title;
     if (map.kind == 0)
@@ -229,7 +239,7 @@ QString symbolPage(const LinkerMap::File &map)
         if (w)
             listRow(*w, s.addr, s.size, s.section, s.name, s.object);
         return listRowLength(s.addr, s.size, s.section, s.name, s.object);
-    });
+    }, limit);
     if (map.symbols.isEmpty())
         text += QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
     return text;
@@ -327,7 +337,7 @@ QString mapDiscarded(const LinkerMap::File &map)
     return text;
 }
 
-void mapReport(const QString &path, const LinkerMap::File &map, Result &result)
+void mapReport(const QString &path, const LinkerMap::File &map, qsizetype limit, Result &result)
 {
     const SizeInfo totals{map.text(), map.data(), map.bss()};
     result.kind = Result::Kind::Map;
@@ -339,8 +349,8 @@ void mapReport(const QString &path, const LinkerMap::File &map, Result &result)
     result.pages.append({QCoreApplication::translate("BinaryReport", "Tổng quan"), mapOverview(path, map, totals)});
     result.pages.append({QCoreApplication::translate("BinaryReport", "Section"), sectionPage(map)});
     result.pages.append({QCoreApplication::translate("BinaryReport", "Theo file"), perFilePage(map, totals)});
-    result.pages.append({QCoreApplication::translate("BinaryReport", "Input section"), inputPage(map)});
-    result.pages.append({QCoreApplication::translate("BinaryReport", "Symbol"), symbolPage(map)});
+    result.pages.append({QCoreApplication::translate("BinaryReport", "Input section"), inputPage(map, limit)});
+    result.pages.append({QCoreApplication::translate("BinaryReport", "Symbol"), symbolPage(map, limit)});
     if (!map.discarded.isEmpty())
         result.pages.append({QCoreApplication::translate("BinaryReport", "Đã loại bỏ"), mapDiscarded(map)});
 }

@@ -415,6 +415,20 @@ Size        Section                                  File
         <source>Đã loại bỏ</source>
         <translation>Discarded</translation>
     </message>
+    <message>
+        <source>Không đủ bộ nhớ để lập báo cáo của file này</source>
+        <translation>Not enough memory to build the report of this file</translation>
+    </message>
+    <message>
+        <source>... (còn %1 section không liệt kê)</source>
+        <translation>... (%1 more sections not listed)</translation>
+    </message>
+    <message>
+        <source>... (còn %1 dòng không hiển thị)
+</source>
+        <translation>... (%1 more lines not shown)
+</translation>
+    </message>
 </context>
 <context>
     <name>BinaryViewDialog</name>

@@ -345,6 +345,19 @@ Kích thước  Section                                  File
         <source>Đã loại bỏ</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Không đủ bộ nhớ để lập báo cáo của file này</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>... (còn %1 section không liệt kê)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>... (còn %1 dòng không hiển thị)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>BinaryViewDialog</name>

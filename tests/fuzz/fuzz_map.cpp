@@ -1,5 +1,6 @@
 // Any bytes read as a GNU ld or armlink map and laid out as its report
-// pages: no crash, no hang, and the record's lists keep their order.
+// pages: no crash, no hang, the record's lists keep their order, and the
+// text stays bounded by the input.
 
 #include "FuzzSupport.h"
 #include "MapReader.h"
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(map.kind == 1 || s.text + s.data + s.bss == s.size);
 
     BinaryReport::Result result;
-    BinaryReport::detail::mapReport(QStringLiteral("fuzz.map"), map, result);
+    BinaryReport::detail::mapReport(QStringLiteral("fuzz.map"), map, BinaryReport::detail::textLimit(bytes.size()),
+                                    result);
     check(result.pages.size() == (map.discarded.isEmpty() ? 5 : 6));
+    checkReportBound(result, bytes.size());
     return 0;
 }
