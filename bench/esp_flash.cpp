@@ -2,13 +2,16 @@
 // the simulated ESP32 on a pseudo-terminal, with the wire modelled at the
 // flash baud (8N1) and a 1 ms turnaround before each answer: once with the
 // program (engine_runner: connect, loadbin, flash) and once with esptool-js
-// under Node, on the same simulator, in the same run. Prints the program's
+// under Node, on the same simulator, in the same run. Both send the ROM
+// loader blocks of 1 KiB (esptool-js is held to the size esptool uses
+// without its stub). Prints the program's
 // time as a ratio to esptool-js's (goal: at most 1.0) and the program's
 // effective throughput, image bytes per second, as a ratio to the raw wire
 // rate (goal: at least 1.5, which only compression reaches).
 //
 //     esp_flash [--kib N] [--rounds R] [--flash-baud B]
 
+#include "EspRomLoader.h"
 #include "PtyShimProtocol.h"
 #include "SimProcess.h"
 
@@ -31,6 +34,8 @@ namespace {
 constexpr int kTurnaroundUs = 1000;
 constexpr int kBitsPerByte = 10;
 constexpr quint32 kAddress = 0x10000;
+// The program's FLASH_DEFL_DATA block, which esptool-js must match.
+constexpr int kRomBlockSize = EspRomLoader::kDeflBlockSize;
 
 struct Run
 {
@@ -175,6 +180,12 @@ std::optional<Run> runEsptoolJs(const QString &node, const QString &dir, const Q
         return std::nullopt;
     }
     run.writeMs = result.value(QStringLiteral("writeMs")).toDouble();
+    // Equal work: the same blocks on both sides.
+    if (result.value(QStringLiteral("blockSize")).toInt() != kRomBlockSize) {
+        std::fprintf(stderr, "esp_flash: esptool-js sent blocks of %d bytes, not %d\n",
+                     result.value(QStringLiteral("blockSize")).toInt(), kRomBlockSize);
+        return std::nullopt;
+    }
     if (!flashHolds(flashOut, image, "esptool-js"))
         return std::nullopt;
     return run;
@@ -231,8 +242,9 @@ int main(int argc, char **argv)
 
     const double wireBytesPerS = double(flashBaud) / kBitsPerByte;
     const double throughput = double(image.size()) / (median(programWrite) / 1000.0);
-    std::printf("image %d KiB, zlib level 9 keeps %.0f%%; wire %d baud 8N1, %d us turnaround; median of %d\n", kib,
-                compressed * 100, flashBaud, kTurnaroundUs, rounds);
+    std::printf("image %d KiB, zlib level 9 keeps %.0f%%; wire %d baud 8N1, %d us turnaround; %d-byte blocks; "
+                "median of %d\n",
+                kib, compressed * 100, flashBaud, kTurnaroundUs, kRomBlockSize, rounds);
     std::printf("program:    whole run %8.0f ms, write + MD5 %8.0f ms\n", median(programTotal), median(programWrite));
     if (esptool) {
         std::printf("esptool-js: whole run %8.0f ms, write + MD5 %8.0f ms\n", median(esptoolTotal),

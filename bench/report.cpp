@@ -1,12 +1,15 @@
-// The full report of a generated ELF file with many symbols and of a large
-// GNU ld map, each timed against the binutils that read the same file:
-// readelf -Ws plus objdump -h for the ELF, one pass of wc -l for the map.
+// The whole report of a generated ELF file with many symbols and of a large
+// GNU ld map, made by report_runner as a process (start, read, analyse,
+// write the whole text), against the binutils that read the same file as
+// processes writing their output: readelf -Ws plus objdump -h for the ELF,
+// wc -l for the map. Every output goes to /dev/null. The runs interleave,
+// and each figure is the median of the rounds; the peak memory of each
+// process (its largest resident size) is printed beside the ratio.
 //
-//   report [--symbols N] [--map-mb M]    (defaults 100000 and 50)
+//   report [--symbols N] [--map-mb M] [--rounds R]   (defaults 100000, 50, 5)
 //
-// Prints the times and the ratios; asserts nothing about them.
+// Prints the times, the ratios and the memory; asserts nothing about them.
 
-#include "BinaryReport.h"
 #include "ElfBuilder.h"
 
 #include <QCoreApplication>
@@ -16,11 +19,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
-namespace {
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
-constexpr int kRounds = 5;
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
 
 QByteArray elfWithSymbols(int count)
 {
@@ -37,7 +50,8 @@ QByteArray elfWithSymbols(int count)
                                            0x08000001 + quint64(i) * 16, 16);
         symbols.append(s);
     }
-    b.addSymbols(symbols);
+    const int symtab = b.addSymbols(symbols);
+    b.sections[symtab - 1].info = 1; // every symbol after the null one is global
     b.segments = {elfbuild::segment(1, 5, 0x08000000, 0x08000000, quint64(text.data.size()),
                                     quint64(text.data.size()))};
     return b.build();
@@ -71,49 +85,119 @@ QByteArray mapOfSize(qint64 bytes)
     return map;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString &path, const QByteArray &bytes, qint64 *size)
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    *size = bytes.size();
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
-// The best of a few runs of an external tool, its output thrown away.
-double toolSeconds(const QString &tool, const QStringList &args)
+// One run of a program: its wall time and its peak resident memory (0
+// where the system does not tell).
+struct Run {
+    double seconds = -1;
+    qint64 peakBytes = 0;
+};
+
+Run runProgram(const QString &program, const QStringList &args)
 {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty())
-        return -1;
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer t;
-        t.start();
-        p.start(program, args);
-        p.waitForFinished(-1);
-        best = qMin(best, t.nsecsElapsed() / 1e9);
+    Run run;
+#ifdef Q_OS_UNIX
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &a : args)
+        words.append(QFile::encodeName(a));
+    QList<char *> argv;
+    for (QByteArray &w : words)
+        argv.append(w.data());
+    argv.append(nullptr);
+    // fork rather than posix_spawn: a child that shares this process's memory
+    // until it starts the program would report this process's peak as its own.
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, 1) < 0)
+            ::_exit(127);
+        ::execv(argv.first(), argv.data());
+        ::_exit(127);
     }
-    return best;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = t.nsecsElapsed() / 1e9;
+    run.peakBytes = qint64(usage.ru_maxrss) * 1024; // kilobytes on Linux
+#else
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return run;
+    run.seconds = t.nsecsElapsed() / 1e9;
+#endif
+    return run;
 }
 
-double reportSeconds(const QString &path, qsizetype *pages)
+// A program and its arguments; every part of a side runs once per round.
+struct Command {
+    QString program;
+    QStringList args;
+};
+
+struct Side {
+    QList<double> seconds; // per round, the sum over its commands
+    qint64 peakBytes = 0; // the largest of any of its runs
+};
+
+double median(QList<double> values)
 {
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const BinaryReport::Result r = BinaryReport::analyze(path, 0x08000000);
-        best = qMin(best, t.nsecsElapsed() / 1e9);
-        if (!r.error.isEmpty()) {
-            std::fprintf(stderr, "report: %s\n", qPrintable(r.error));
-            return -1;
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+// Runs report against peers, interleaved, rounds times; false when a
+// program is missing or fails.
+bool compare(const Command &report, const QList<Command> &peers, int rounds, Side &ours, Side &theirs)
+{
+    for (int round = 0; round < rounds; ++round) {
+        const Run r = runProgram(report.program, report.args);
+        if (r.seconds < 0) {
+            std::fprintf(stderr, "report: %s failed\n", qPrintable(report.program));
+            return false;
         }
-        qsizetype chars = 0;
-        for (const BinaryReport::Page &p : r.pages)
-            chars += p.text.size();
-        *pages = chars;
+        ours.seconds.append(r.seconds);
+        ours.peakBytes = qMax(ours.peakBytes, r.peakBytes);
+        double sum = 0;
+        for (const Command &peer : peers) {
+            const Run p = runProgram(peer.program, peer.args);
+            if (p.seconds < 0) {
+                std::fprintf(stderr, "report: %s failed\n", qPrintable(peer.program));
+                return false;
+            }
+            sum += p.seconds;
+            theirs.peakBytes = qMax(theirs.peakBytes, p.peakBytes);
+        }
+        theirs.seconds.append(sum);
     }
-    return best;
+    return true;
+}
+
+QString tool(const char *name)
+{
+    const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (found.isEmpty())
+        std::fprintf(stderr, "report: %s not found\n", name);
+    return found;
+}
+
+double megabytes(qint64 bytes)
+{
+    return bytes / 1048576.0;
 }
 
 } // namespace
@@ -123,39 +207,60 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int symbols = 100000;
     int mapMb = 50;
+    int rounds = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--symbols"))
             symbols = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--map-mb"))
             mapMb = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--rounds"))
+            rounds = args.at(i + 1).toInt();
     }
-    if (symbols <= 0 || mapMb <= 0) {
-        std::fprintf(stderr, "usage: report [--symbols N] [--map-mb M]\n");
+    if (symbols <= 0 || mapMb <= 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: report [--symbols N] [--map-mb M] [--rounds R]\n");
         return 64;
     }
+    const QString runner = QStringLiteral(KORVANE_REPORT_RUNNER);
+    const QString readelf = tool("readelf");
+    const QString objdump = tool("objdump");
+    const QString wc = tool("wc");
+    if (readelf.isEmpty() || objdump.isEmpty() || wc.isEmpty())
+        return 1;
+
     QTemporaryDir dir;
     const QString elf = dir.filePath(QStringLiteral("bench.elf"));
     const QString map = dir.filePath(QStringLiteral("bench.map"));
-    if (!writeFile(elf, elfWithSymbols(symbols)) || !writeFile(map, mapOfSize(qint64(mapMb) * 1048576)))
+    // The bytes are dropped once written, so that the programs forked below
+    // start from a small process.
+    qint64 elfSize = 0;
+    qint64 mapSize = 0;
+    if (!writeFile(elf, elfWithSymbols(symbols), &elfSize) || !writeFile(map, mapOfSize(qint64(mapMb) * 1048576), &mapSize))
         return 1;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 
-    qsizetype chars = 0;
-    const double elfReport = reportSeconds(elf, &chars);
-    const double readelf = toolSeconds(QStringLiteral("readelf"), {QStringLiteral("-Ws"), elf});
-    const double objdump = toolSeconds(QStringLiteral("objdump"), {QStringLiteral("-h"), elf});
-    if (elfReport < 0 || readelf < 0 || objdump < 0)
+    Side ours;
+    Side theirs;
+    if (!compare({runner, {elf}}, {{readelf, {QStringLiteral("-Ws"), elf}}, {objdump, {QStringLiteral("-h"), elf}}},
+                 rounds, ours, theirs))
         return 1;
-    std::printf("ELF, %d symbols: report %.3f s (%lld characters of pages), readelf -Ws %.3f s + objdump -h %.3f s; "
-                "ratio %.2f (goal at most 1.0)\n",
-                symbols, elfReport, qint64(chars), readelf, objdump, elfReport / (readelf + objdump));
+    const double elfOurs = median(ours.seconds);
+    const double elfTheirs = median(theirs.seconds);
+    std::printf("ELF, %d symbols (%.1f MB): report_runner %.3f s, peak %.1f MB; readelf -Ws + objdump -h %.3f s, "
+                "peak %.1f MB; ratio %.2f (goal at most 1.0)\n",
+                symbols, megabytes(elfSize), elfOurs, megabytes(ours.peakBytes), elfTheirs,
+                megabytes(theirs.peakBytes), elfOurs / elfTheirs);
 
-    const double mapReport = reportSeconds(map, &chars);
-    const double wc = toolSeconds(QStringLiteral("wc"), {QStringLiteral("-l"), map});
-    if (mapReport < 0 || wc < 0)
+    Side mapOurs;
+    Side mapTheirs;
+    if (!compare({runner, {map}}, {{wc, {QStringLiteral("-l"), map}}}, rounds, mapOurs, mapTheirs))
         return 1;
-    std::printf("GNU ld map, %d MB: report %.3f s (%lld characters of pages), wc -l %.3f s; ratio %.1f (goal at "
-                "most 20)\n",
-                mapMb, mapReport, qint64(chars), wc, mapReport / wc);
+    const double ratio = median(mapOurs.seconds) / median(mapTheirs.seconds);
+    std::printf("GNU ld map, %d MB: report_runner %.3f s, peak %.1f MB (%.1f x the file, goal at most 6); wc -l "
+                "%.3f s; ratio %.1f (goal at most 20)\n",
+                mapMb, median(mapOurs.seconds), megabytes(mapOurs.peakBytes),
+                double(mapOurs.peakBytes) / double(mapSize), median(mapTheirs.seconds), ratio);
     return 0;
 }

@@ -5,8 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,23 @@ bool syncToDisk(QFileDevice &file)
     return ::_commit(fd) == 0;
 #else
     return true;
+#endif
+}
+
+// Why a step of a save failed, from the errno that was cleared before it.
+// Qt drops the reason when a write gets only part of its bytes onto the
+// disk (a full disk, a file size limit) and says "Unknown error"; errno
+// still holds the system's own.
+QString stepFailure(int error, const QFileDevice &file)
+{
+    if (error == 0)
+        return file.errorString();
+#ifdef Q_OS_WIN
+    // There writes fail through the Windows API and only _commit sets errno,
+    // leaving the system's own code for GetLastError, which -1 reads.
+    return qt_error_string(-1);
+#else
+    return qt_error_string(error);
 #endif
 }
 
@@ -86,6 +104,11 @@ bool FileAccess::openForReading(QFile &file, QString *reason, QIODevice::OpenMod
 
 bool FileAccess::writeWhole(const QString &path, const QByteArray &data, QString *reason)
 {
+    return writeStreamed(path, [&data](QIODevice &file) { return file.write(data) == data.size(); }, reason);
+}
+
+bool FileAccess::writeStreamed(const QString &path, const std::function<bool(QIODevice &)> &write, QString *reason)
+{
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(reason, notRegularFileReason());
@@ -95,17 +118,14 @@ bool FileAccess::writeWhole(const QString &path, const QByteArray &data, QString
         return fail(reason, file.errorString());
     // QSaveFile::commit does not report a failed flush of its buffer, so the
     // flush and the sync are checked here, before anything is renamed.
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString error = file.errorString();
+    errno = 0;
+    if (!write(file) || !file.flush() || !syncToDisk(file)) {
+        const QString error = stepFailure(errno, file);
         file.cancelWriting();
         return fail(reason, error);
     }
-    if (!syncToDisk(file)) {
-        const QString error = qt_error_string(errno);
-        file.cancelWriting();
-        return fail(reason, error);
-    }
+    errno = 0;
     if (!file.commit())
-        return fail(reason, file.errorString());
+        return fail(reason, stepFailure(errno, file));
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 // Opening and writing the files a user names. Both refuse anything but a
@@ -21,6 +23,11 @@ bool openForReading(QFile &file, QString *reason, QIODevice::OpenMode mode = QIO
 // then renamed over it, so a failure at any step leaves an earlier file as
 // it was.
 bool writeWhole(const QString &path, const QByteArray &data, QString *reason);
+
+// The same for content that write puts into the file piece by piece, so
+// that it need not be held whole first; write gives false when the file
+// refused a piece.
+bool writeStreamed(const QString &path, const std::function<bool(QIODevice &)> &write, QString *reason);
 
 // The reason given for a path that is not a regular file.
 QString notRegularFileReason();

@@ -13,6 +13,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <new>
+
 BinaryViewDialog::BinaryViewDialog(QWidget *parent)
     : QDialog(parent)
 {
@@ -53,21 +56,35 @@ void BinaryViewDialog::showFile(const QString &path, quint32 base)
     QApplication::restoreOverrideCursor();
 
     setWindowTitle(tr("Binary file - %1").arg(QFileInfo(path).fileName()));
+    removeTabs();
+    header->setText(BinaryReport::headerHtml(path, shown));
+    if (!shown.error.isEmpty())
+        return;
+    // The views copy the pages once more; when that is more than the memory
+    // left, the window shows the error rather than a part of the report.
+    try {
+        for (const BinaryReport::Page &page : std::as_const(shown.pages)) {
+            auto view = std::make_unique<QPlainTextEdit>();
+            view->setObjectName(QStringLiteral("mono"));
+            view->setReadOnly(true);
+            view->setLineWrapMode(QPlainTextEdit::NoWrap);
+            view->setPlainText(page.text);
+            tabs->addTab(view.release(), page.title);
+        }
+    } catch (const std::bad_alloc &) {
+        removeTabs();
+        shown = BinaryReport::Result();
+        shown.error = BinaryReport::outOfMemoryError();
+        header->setText(BinaryReport::headerHtml(path, shown));
+    }
+}
+
+void BinaryViewDialog::removeTabs()
+{
     while (tabs->count() > 0) {
         QWidget *page = tabs->widget(0);
         tabs->removeTab(0);
         delete page;
-    }
-    header->setText(BinaryReport::headerHtml(path, shown));
-    if (!shown.error.isEmpty())
-        return;
-    for (const BinaryReport::Page &page : std::as_const(shown.pages)) {
-        auto *view = new QPlainTextEdit;
-        view->setObjectName(QStringLiteral("mono"));
-        view->setReadOnly(true);
-        view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        view->setPlainText(page.text);
-        tabs->addTab(view, page.title);
     }
 }
 
@@ -97,13 +114,18 @@ void BinaryViewDialog::saveReport()
     if (target.isEmpty())
         return;
 
-    QString text = BinaryReport::savedText(path, shown);
 #ifdef Q_OS_WIN
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    const BinaryReport::LineEnd lineEnd = BinaryReport::LineEnd::CrLf;
+#else
+    const BinaryReport::LineEnd lineEnd = BinaryReport::LineEnd::Lf;
 #endif
     QString reason;
-    // Any failed step is reported, the final write and sync included, so a
-    // full disk never passes for a saved report.
-    if (!FileAccess::writeWhole(target, text.toUtf8(), &reason))
+    // Written a piece at a time, without a second copy of the pages. Any
+    // failed step is reported, the final write and sync included, so a full
+    // disk never passes for a saved report.
+    const auto write = [this, lineEnd](QIODevice &file) {
+        return BinaryReport::writeSavedText(file, path, shown, lineEnd);
+    };
+    if (!FileAccess::writeStreamed(target, write, &reason))
         QMessageBox::warning(this, windowTitle(), tr("Không ghi được %1: %2").arg(target, reason));
 }

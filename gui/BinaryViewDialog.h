@@ -27,6 +27,8 @@ public:
     void saveReport();
 
 private:
+    void removeTabs();
+
     QLabel *header = nullptr;
     QTabWidget *tabs = nullptr;
     QString path;

@@ -99,6 +99,9 @@ EspImageTable::EspImageTable(QWidget *parent)
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setMinimumHeight(90);
     tree->setMaximumHeight(170);
+    // As tall as its rows within those bounds, so the main window's log
+    // keeps the rest.
+    tree->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     tree->setToolTip(tr("Tích = nạp file này. Double-click cột Địa chỉ để sửa."));
     layout->addWidget(tree);
 

@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
+#include "AddressEdit.h"
 #include "CommandEngine.h"
 #include "EspImageTable.h"
+#include "WheelGuard.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -36,6 +39,12 @@ namespace {
 
 constexpr int kDebounceMs = 400;
 constexpr int kPollMs = 2000;
+// A step that reports nothing past its start for this long shows the bar
+// as a busy indicator.
+constexpr int kProgressStallMs = 1000;
+// The stylesheet's padding is a group's inner room; the style's layout
+// margins on top of it would cost the log several lines.
+constexpr QMargins kGroupMargins(0, 0, 0, 0);
 
 } // namespace
 
@@ -61,6 +70,11 @@ MainWindow::MainWindow(const Environment &env, QWidget *parent)
     logFlushTimer->setSingleShot(true);
     logFlushTimer->setInterval(0);
     connect(logFlushTimer, &QTimer::timeout, this, &MainWindow::flushLog);
+
+    progressStallTimer = new QTimer(this);
+    progressStallTimer->setSingleShot(true);
+    progressStallTimer->setInterval(kProgressStallMs);
+    connect(progressStallTimer, &QTimer::timeout, this, &MainWindow::showProgressBusy);
 
     engine = new CommandEngine;
     engine->moveToThread(&worker);
@@ -116,7 +130,8 @@ void MainWindow::showInitial()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (busy && !confirm(tr("Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?"))) {
+    if (busy && !confirm(tr("Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?"),
+                         QMessageBox::Question, &quitQuestion)) {
         event->ignore();
         return;
     }
@@ -141,6 +156,7 @@ void MainWindow::buildUi()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(central);
     setCentralWidget(scroll);
+    WheelGuard::protect(scroll);
 
     chipButtons = {flashBtn, eraseBtn, verifyBtn, runAppBtn, infoBtn, rdpBtn, readBtn, wholeFlashBtn};
 
@@ -154,7 +170,9 @@ void MainWindow::buildUi()
 void MainWindow::buildConnectionGroup(QWidget *central)
 {
     auto *group = new QGroupBox(tr("Kết nối"), central);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(kGroupMargins);
 
     row->addWidget(new QLabel(tr("Board"), group));
     boardCombo = new QComboBox(group);
@@ -248,13 +266,16 @@ void MainWindow::buildConnectionGroup(QWidget *central)
 
     connLabel = new QLabel(tr("Chưa kết nối"), central);
     connLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     central->layout()->addWidget(connLabel);
 }
 
 void MainWindow::buildFirmwareGroup(QWidget *central)
 {
     firmwareGroup = new QGroupBox(tr("Firmware (.hex / .bin)"), central);
+    firmwareGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *groupLayout = new QVBoxLayout(firmwareGroup);
+    groupLayout->setContentsMargins(kGroupMargins);
     firmwareStack = new QStackedWidget(firmwareGroup);
     groupLayout->addWidget(firmwareStack);
 
@@ -271,8 +292,7 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
     reloadBtn = new QPushButton(tr("Load lại"), filePage);
     row->addWidget(reloadBtn);
     row->addWidget(new QLabel(tr("Địa chỉ"), filePage));
-    loadAddrEdit = new QLineEdit(QStringLiteral("0x08000000"), filePage);
-    loadAddrEdit->setMaximumWidth(110);
+    loadAddrEdit = new AddressEdit(QStringLiteral("0x08000000"), filePage);
     loadAddrEdit->setToolTip(tr("Địa chỉ nạp cho file .bin (file .hex đã chứa địa chỉ)"));
     row->addWidget(loadAddrEdit);
     pageLayout->addLayout(row);
@@ -286,6 +306,8 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
     segmentTree->setRootIsDecorated(false);
     segmentTree->setMinimumHeight(64);
     segmentTree->setMaximumHeight(110);
+    // As tall as its rows, within those bounds.
+    segmentTree->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     segmentTree->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     segmentTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     pageLayout->addWidget(segmentTree);
@@ -301,11 +323,15 @@ void MainWindow::buildFirmwareGroup(QWidget *central)
 void MainWindow::buildOperationsGroup(QWidget *central)
 {
     auto *group = new QGroupBox(tr("Thao tác"), central);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->setContentsMargins(kGroupMargins);
 
     auto *options = new QHBoxLayout;
     options->addWidget(new QLabel(tr("Xóa:"), group));
     eraseCombo = new QComboBox(group);
+    // The board switch gives it other, longer labels.
+    eraseCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     eraseCombo->addItem(tr("Xóa page cần thiết"), QStringLiteral("auto"));
     eraseCombo->addItem(tr("Mass erase"), QStringLiteral("mass"));
     eraseCombo->addItem(tr("Không xóa"), QStringLiteral("none"));
@@ -394,11 +420,11 @@ void MainWindow::buildPanels(QWidget *central)
 
     memoryGroup = new QGroupBox(tr("Bộ nhớ"), bottomSplitter);
     auto *memLayout = new QVBoxLayout(memoryGroup);
+    memLayout->setContentsMargins(kGroupMargins);
     auto *memRow = new QHBoxLayout;
     memRow->addWidget(new QLabel(tr("Địa chỉ"), memoryGroup));
-    memAddrEdit = new QLineEdit(memoryGroup);
+    memAddrEdit = new AddressEdit(memoryGroup);
     memAddrEdit->setPlaceholderText(QStringLiteral("0x08000000"));
-    memAddrEdit->setMaximumWidth(110);
     memAddrEdit->setToolTip(tr("Địa chỉ bắt đầu đọc, vd 0x08000000 (đầu flash), 0x20000000 (SRAM)"));
     memRow->addWidget(memAddrEdit);
     memRow->addWidget(new QLabel(tr("Độ dài"), memoryGroup));
@@ -429,6 +455,7 @@ void MainWindow::buildPanels(QWidget *central)
 
     logGroup = new QGroupBox(tr("Nhật ký"), bottomSplitter);
     auto *logLayout = new QVBoxLayout(logGroup);
+    logLayout->setContentsMargins(kGroupMargins);
     logView = new QPlainTextEdit(logGroup);
     logView->setObjectName(QStringLiteral("mono"));
     logView->setReadOnly(true);
@@ -504,15 +531,19 @@ void MainWindow::connectUi()
     connect(infoBtn, &QPushButton::clicked, this, &MainWindow::onInfo);
     connect(rdpBtn, &QPushButton::clicked, this, &MainWindow::onRemoveRdp);
     connect(cancelBtn, &QPushButton::clicked, this, &MainWindow::cancel);
+    connect(logView->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::onLogScrolled);
+    connect(logView->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MainWindow::keepLogAtEnd);
     connect(engine, &CommandEngine::probesListed, this, &MainWindow::onProbes);
 }
 
-bool MainWindow::confirm(const QString &question, QMessageBox::Icon icon)
+bool MainWindow::confirm(const QString &question, QMessageBox::Icon icon, QPointer<QMessageBox> *shown)
 {
     // Destructive questions default to No: a stray Enter must not erase a chip.
     QMessageBox box(icon, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    if (shown)
+        *shown = &box;
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -103,6 +103,10 @@ private:
     void flushLog();
     void clearLog();
     void refuse(const QString &message);
+    void onLogScrolled(int value);
+    void keepLogAtEnd();
+    void showProgressBusy();
+    void showProgressFigures();
 
     // Ports, probes, board and connection.
     bool isEsp32() const;
@@ -129,7 +133,9 @@ private:
     void onInfo();
     void onRemoveRdp();
     QString espLine(bool *ok);
-    bool confirm(const QString &question, QMessageBox::Icon icon = QMessageBox::Question);
+    // Yes/No; shown (when given) points at the box while it is open.
+    bool confirm(const QString &question, QMessageBox::Icon icon = QMessageBox::Question,
+                 QPointer<QMessageBox> *shown = nullptr);
     void inform(const QString &text);
 
     // Memory view.
@@ -175,6 +181,17 @@ private:
     bool busyCursorSet = false;
     QList<PendingLogLine> pendingLog;
     QTimer *logFlushTimer = nullptr;
+    // The log view shows its last line and keeps doing so as lines come
+    // and its height changes; scrolling away from the end stops that.
+    bool logFollowsEnd = true;
+    bool drawingLog = false;
+    // Runs while a step has reported nothing past its start.
+    QTimer *progressStallTimer = nullptr;
+    // Cancel was clicked during the running line.
+    bool cancelRequested = false;
+    // The quit question asked while busy; answered for the user when the
+    // work ends, since closing is what they asked for.
+    QPointer<QMessageBox> quitQuestion;
 
     QComboBox *boardCombo = nullptr;
     QComboBox *ifaceCombo = nullptr;

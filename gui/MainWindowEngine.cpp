@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -78,6 +79,10 @@ void MainWindow::run(const QString &line)
 void MainWindow::cancel()
 {
     engine->cancelFlag.exchange(true);
+    // The command stops at its next check, which may come only when a long
+    // step ends; the button shows at once that the click was taken.
+    cancelRequested = true;
+    cancelBtn->setEnabled(false);
 }
 
 // A trace-level engine sends thousands of lines a second; each one only joins
@@ -98,8 +103,6 @@ void MainWindow::flushLog()
 {
     if (pendingLog.isEmpty())
         return;
-    QScrollBar *bar = logView->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
     QTextDocument *document = logView->document();
 
     // One local-time offset per batch: converting each stamp on its own
@@ -118,6 +121,8 @@ void MainWindow::flushLog()
 
     QElapsedTimer clock;
     clock.start();
+    // The scroll bar moves with every chunk; the view is put to its end once.
+    drawingLog = true;
     qsizetype done = 0;
     while (done < pendingLog.size() && clock.elapsed() < kFlushBudgetMs) {
         QTextCursor cursor(document);
@@ -139,11 +144,32 @@ void MainWindow::flushLog()
         cursor.endEditBlock();
     }
     pendingLog.remove(0, done);
+    drawingLog = false;
 
-    if (atBottom)
-        bar->setValue(bar->maximum());
+    keepLogAtEnd();
     if (!pendingLog.isEmpty())
         logFlushTimer->start();
+}
+
+// Besides the user only keepLogAtEnd moves the scroll bar with its signals
+// on (the view's own relayout sets it with them blocked), so this is where
+// following starts and stops: at, or within a line of, the end it follows.
+void MainWindow::onLogScrolled(int value)
+{
+    if (drawingLog)
+        return;
+    const QScrollBar *bar = logView->verticalScrollBar();
+    logFollowsEnd = bar->maximum() - value <= bar->singleStep();
+}
+
+// New lines and every change of the view's height (the connection label
+// above growing, the window resized) change the range.
+void MainWindow::keepLogAtEnd()
+{
+    if (!logFollowsEnd || drawingLog)
+        return;
+    QScrollBar *bar = logView->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void MainWindow::clearLog()
@@ -161,10 +187,26 @@ void MainWindow::refuse(const QString &message)
 void MainWindow::onProgress(qint64 done, qint64 total, const QString &stage)
 {
     opLabel->setText(stage);
-    progressBar->setMaximum(1000);
+    showProgressFigures();
     const qint64 value = total < 1 ? 0 : done * 1000 / total;
     progressBar->setValue(int(qBound(qint64(0), value, qint64(1000))));
     progressBar->setFormat(QStringLiteral("%1 / %2  (%p%)").arg(QString::number(done), QString::number(total)));
+    // A mass erase or a batch of sectors is one command that reports only
+    // its start and its end.
+    if (done == 0)
+        progressStallTimer->start();
+    else
+        progressStallTimer->stop();
+}
+
+void MainWindow::showProgressBusy()
+{
+    progressBar->setRange(0, 0);
+}
+
+void MainWindow::showProgressFigures()
+{
+    progressBar->setRange(0, 1000);
 }
 
 void MainWindow::onBusy(bool b)
@@ -173,7 +215,7 @@ void MainWindow::onBusy(bool b)
     for (QPushButton *button : std::as_const(chipButtons))
         button->setEnabled(!b && connected);
     connectBtn->setEnabled(!b);
-    cancelBtn->setEnabled(b);
+    cancelBtn->setEnabled(b && !cancelRequested);
     if (b) {
         statusBar()->showMessage(tr("Đang thực hiện..."));
         // onConnection re-applies the busy state; a second override would
@@ -182,10 +224,19 @@ void MainWindow::onBusy(bool b)
             QApplication::setOverrideCursor(Qt::BusyCursor);
             busyCursorSet = true;
         }
-    } else if (busyCursorSet) {
+        return;
+    }
+    cancelRequested = false;
+    progressStallTimer->stop();
+    showProgressFigures();
+    if (busyCursorSet) {
         QApplication::restoreOverrideCursor();
         busyCursorSet = false;
     }
+    // The user asked to close while the work ran; with the work over, the
+    // question whether to leave it half done no longer stands.
+    if (quitQuestion)
+        quitQuestion->done(QMessageBox::Yes);
 }
 
 void MainWindow::onFinished(const QString &line, int result)

@@ -38,6 +38,18 @@ bool isPlainNumber(const QString &text, qint64 max)
     return value > 0 && value <= max;
 }
 
+// A stacked widget is as tall as its tallest page; the pages out of view
+// are made to ask for no height, so the stack fits the page it shows.
+void fitHeightToCurrentPage(QStackedWidget *stack)
+{
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget *page = stack->widget(i);
+        QSizePolicy policy = page->sizePolicy();
+        policy.setVerticalPolicy(i == stack->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        page->setSizePolicy(policy);
+    }
+}
+
 } // namespace
 
 bool MainWindow::isEsp32() const
@@ -240,6 +252,7 @@ void MainWindow::applyBoard()
 
     ifaceStack->setCurrentIndex(e ? 1 : (isStLink() ? 0 : 1));
     firmwareStack->setCurrentIndex(e ? 1 : 0);
+    fitHeightToCurrentPage(firmwareStack);
     firmwareGroup->setTitle(e ? tr("Firmware ESP32 (.bin)") : tr("Firmware (.hex / .bin)"));
     memAddrEdit->setPlaceholderText(e ? QStringLiteral("0x0") : QStringLiteral("0x08000000"));
 

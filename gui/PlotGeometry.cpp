@@ -120,6 +120,11 @@ void thinToColumns(const QList<QPointF> &points, const PlotSummary &summary, qsi
     finish();
 }
 
+double keepInside(double start, double extent, double limit)
+{
+    return std::max(0.0, std::min(start, limit - extent));
+}
+
 QPen hairline(const QColor &color, Qt::PenStyle style)
 {
     QPen pen(color, 1, style);

@@ -58,6 +58,10 @@ qsizetype lowerIndex(const QList<QPointF> &points, double t);
 void thinToColumns(const QList<QPointF> &points, const PlotSummary &summary, qsizetype first, qsizetype end,
                    const QPointF &head, const QPointF &tail, Axis x, Axis y, QList<QPointF> *out);
 
+// The start of a span of extent at start, moved to end at 0 or at limit
+// where it would cross that edge (at 0 when it is wider than limit).
+double keepInside(double start, double extent, double limit);
+
 // A 1-pixel pen drawn by the cosmetic stroker.
 QPen hairline(const QColor &color, Qt::PenStyle style = Qt::SolidLine);
 

@@ -203,20 +203,43 @@ PlotWidget::Layout PlotWidget::layoutFor(const QSize &size, const QFontMetrics &
 {
     Layout l;
     l.range = currentRange();
+    const Range &r = l.range;
     const int w = size.width();
     const int h = size.height();
     const int nY = h >= 180 ? h / 60 : 2;
     const int nX = w >= 330 ? w / 110 : 2;
-    l.stepY = PlotScale::niceStep(PlotScale::stepOver(l.range.y0, l.range.y1, nY));
-    l.stepX = PlotScale::niceStep(PlotScale::stepOver(l.range.x0, l.range.x1, nX));
-    l.yTicks = PlotScale::ticks(l.range.y0, l.range.y1, l.stepY);
-    l.xTicks = PlotScale::ticks(l.range.x0, l.range.x1, l.stepX);
+    l.stepY = PlotScale::niceStep(PlotScale::stepOver(r.y0, r.y1, nY));
+    l.stepX = PlotScale::niceStep(PlotScale::stepOver(r.x0, r.x1, nX));
+    const QList<double> yValues = PlotScale::ticks(r.y0, r.y1, l.stepY);
+    const QList<double> xValues = PlotScale::ticks(r.x0, r.x1, l.stepX);
 
     int labelWidth = 0;
-    for (double v : std::as_const(l.yTicks))
+    for (double v : yValues)
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(PlotScale::label(v, l.stepY)));
-    l.plot = QRectF(labelWidth + 14, 10, w - labelWidth - 28, h - fm.height() - 24);
-    l.drawable = l.plot.width() >= 20 && l.plot.height() >= 20;
+    const int fh = fm.height();
+    l.plot = QRectF(labelWidth + 14, 10, w - labelWidth - 28, h - fh - 24);
+    const QRectF &R = l.plot;
+    l.drawable = R.width() >= 20 && R.height() >= 20;
+    if (!l.drawable)
+        return l;
+
+    // A y label is right-aligned left of the plot and centred on its tick,
+    // an x label centred under its tick; one that would cross the widget's
+    // edge ends at the edge instead, so it is never cut.
+    const Axis ax(r.x0, r.x1, R.left(), R.width());
+    const Axis ay(r.y0, r.y1, R.top() + R.height(), -R.height());
+    for (double v : yValues) {
+        const QString text = yLabel(v, l.stepY);
+        const double width = fm.horizontalAdvance(text);
+        const double top = keepInside(ay.map(v) - fh / 2.0, fh, h);
+        l.yTicks.append(Tick{v, text, QRectF(R.left() - 6 - width, top, width, fh)});
+    }
+    for (double v : xValues) {
+        const QString text = PlotScale::label(v, l.stepX);
+        const double width = fm.horizontalAdvance(text + QLatin1String(" s"));
+        const double left = keepInside(ax.map(v) - width / 2, width, w);
+        l.xTicks.append(Tick{v, text, QRectF(left, R.top() + R.height() + 4, width, fh)});
+    }
     return l;
 }
 
@@ -259,16 +282,7 @@ PlotWidget::Readout PlotWidget::readoutAt(int x, const Layout &l) const
 PlotWidget::Ticks PlotWidget::ticksAt(const QSize &size) const
 {
     const Layout l = layoutFor(size, QFontMetrics(font()));
-    Ticks t;
-    t.stepY = l.stepY;
-    t.stepX = l.stepX;
-    if (!l.drawable)
-        return t;
-    for (double v : l.yTicks)
-        t.y.append(Tick{v, yLabel(v, l.stepY)});
-    for (double v : l.xTicks)
-        t.x.append(Tick{v, PlotScale::label(v, l.stepX)});
-    return t;
+    return Ticks{l.stepY, l.yTicks, l.stepX, l.xTicks};
 }
 
 void PlotWidget::mouseMoveEvent(QMouseEvent *event)
@@ -317,19 +331,13 @@ void PlotWidget::paintEvent(QPaintEvent *)
     // labels are placed by their baselines (a text in a rectangle costs a
     // text layout each time).
     p.setPen(kDim);
-    for (double v : l.yTicks) {
-        const double y = mapY(v);
-        canvas.fillRect(QRect(pixels.left(), int(std::floor(y)), pixels.width(), 1), kGrid);
-        const QString label = yLabel(v, l.stepY);
-        // Right-aligned and vertically centred in (0, y - fh / 2, R.left - 6, fh).
-        p.drawText(QPointF(R.left() - 6 - fm.horizontalAdvance(label), y - fh / 2.0 + asc), label);
+    for (const Tick &tick : l.yTicks) {
+        canvas.fillRect(QRect(pixels.left(), int(std::floor(mapY(tick.value))), pixels.width(), 1), kGrid);
+        p.drawText(QPointF(tick.rect.left(), tick.rect.top() + asc), tick.label);
     }
-    for (double v : l.xTicks) {
-        const double x = mapX(v);
-        canvas.fillRect(QRect(int(std::floor(x)), pixels.top(), 1, pixels.height()), kGrid);
-        const QString label = PlotScale::label(v, l.stepX) + QLatin1String(" s");
-        // Centred and top-aligned in (x - 60, R.bottom + 4, 120, fh).
-        p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2.0, R.top() + R.height() + 4 + asc), label);
+    for (const Tick &tick : l.xTicks) {
+        canvas.fillRect(QRect(int(std::floor(mapX(tick.value))), pixels.top(), 1, pixels.height()), kGrid);
+        p.drawText(QPointF(tick.rect.left(), tick.rect.top() + asc), tick.label + QLatin1String(" s"));
     }
     // The frame, as four 1-pixel edges.
     canvas.fillRect(QRect(pixels.left(), pixels.top(), pixels.width(), 1), kAxis);

@@ -41,6 +41,7 @@ public:
     struct Tick {
         double value = 0;
         QString label; // as drawn; the x labels without their " s"
+        QRectF rect;   // where the label is drawn (an x label with its " s")
     };
 
     // The ticks that a paint at one size uses.
@@ -80,12 +81,13 @@ protected:
 private:
     friend class PlotWidgetTester;
 
+    // The ticks are placed only when the plot area is drawable.
     struct Layout {
         Range range;
         double stepY = 0;
         double stepX = 0;
-        QList<double> yTicks;
-        QList<double> xTicks;
+        QList<Tick> yTicks;
+        QList<Tick> xTicks;
         QRectF plot;
         bool drawable = false;
     };

@@ -108,6 +108,10 @@ SerialMonitorDialog::SerialMonitorDialog(const QString &port, const Environment 
     logView = new QPlainTextEdit(dataGroup);
     logView->setObjectName(QStringLiteral("mono"));
     logView->setReadOnly(true);
+    // Each append and trim would be an undo step that outlives its lines, and
+    // the document only compacts its text without undo: the log's memory
+    // levels off at its line limit only with the history off.
+    logView->setUndoRedoEnabled(false);
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     logView->setPlaceholderText(
         tr("Chọn cổng COM của MCU rồi bấm \"Mở cổng\". Mỗi dòng: thời gian | RX/TX | dữ liệu"));
@@ -308,6 +312,11 @@ void SerialMonitorDialog::handleRxLine(const RxLine &line)
 
 void SerialMonitorDialog::onIdleTick()
 {
+    // After a stall of the event loop this tick can come before the port's
+    // notice of bytes already waiting: take them first, so a line that is
+    // still arriving is not handed out in two pieces.
+    if (!splitter.buf.isEmpty() && serialPort->isOpen())
+        serialPort->waitForReadyRead(0);
     const qint64 now = clock.elapsed();
     for (const RxLine &line : splitter.flushIfIdle(now))
         handleRxLine(line);

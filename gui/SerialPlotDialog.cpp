@@ -153,7 +153,10 @@ void SerialPlotDialog::addLine(qint64 ms, const QByteArray &bytes)
 {
     const QList<LineValue> values = LineValueParser::parse(bytes);
     for (const LineValue &v : values) {
-        plot->addSample(ensureSeries(v.name), double(ms) / 1000.0, v.value);
+        const int index = ensureSeries(v.name);
+        if (index < 0)
+            continue;
+        plot->addSample(index, double(ms) / 1000.0, v.value);
         ++sampleCount;
     }
 }
@@ -168,6 +171,10 @@ int SerialPlotDialog::ensureSeries(const QString &name)
     const int found = plot->seriesIndex(name);
     if (found >= 0)
         return found;
+    if (plot->seriesList().size() >= kMaxSeries) {
+        namesIgnored = true;
+        return -1;
+    }
     const int count = int(colorChoices().size());
     const int fallback = int(plot->seriesList().size() % count);
     const int choice = std::clamp(QSettings().value(settingsKey(name), fallback).toInt(), 0, count - 1);
@@ -217,9 +224,14 @@ void SerialPlotDialog::refreshTable()
         const QList<QPointF> &points = all.at(i).points;
         item->setText(points.isEmpty() ? QStringLiteral("-") : QString::number(points.constLast().y(), 'g', 6));
     }
-    statusLabel->setText(all.isEmpty() ? tr("Đang chờ dữ liệu số...")
-                                       : tr("%1 đường, %2 mẫu")
-                                             .arg(QString::number(all.size()), QString::number(sampleCount)));
+    const QString lines = QString::number(all.size());
+    const QString samples = QString::number(sampleCount);
+    if (all.isEmpty())
+        statusLabel->setText(tr("Đang chờ dữ liệu số..."));
+    else if (namesIgnored)
+        statusLabel->setText(tr("%1 đường (tối đa), %2 mẫu; các tên mới bị bỏ qua").arg(lines, samples));
+    else
+        statusLabel->setText(tr("%1 đường, %2 mẫu").arg(lines, samples));
 }
 
 void SerialPlotDialog::savePicture()

@@ -29,12 +29,18 @@ public:
         QColor color;
     };
 
+    // More series than any plot can show; further names are ignored, so a
+    // device that keeps inventing names cannot grow the window without end.
+    static constexpr int kMaxSeries = 32;
+
     // File names are asked through files (empty: the system's dialogs).
     explicit SerialPlotDialog(const FileAsker &files, QWidget *parent = nullptr);
     ~SerialPlotDialog() override;
 
     void addLine(qint64 ms, const QByteArray &bytes);
     void setNow(qint64 ms);
+    // The series of that name, created when needed; -1 when it is new and
+    // there are kMaxSeries already.
     int ensureSeries(const QString &name);
     void refreshTable();
     void savePicture();
@@ -56,4 +62,5 @@ private:
     QLabel *statusLabel = nullptr;
     QTimer *refreshTimer = nullptr;
     qint64 sampleCount = 0;
+    bool namesIgnored = false; // a name came after the last series the cap allows
 };

@@ -11,6 +11,10 @@ korvane_packages=(
     stm32flash socat
     zlib1g-dev
 )
+# The Windows syntax check of test.sh needs mingw-w64's compiler and headers.
+korvane_windows_packages=(
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+)
 # The fuzz targets need clang with libFuzzer's runtime.
 korvane_fuzz_packages=(
     clang libclang-rt-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the normal
-# build, the same suite under address and undefined-behaviour sanitizers, and
-# a short run of each fuzz target with clang's libFuzzer.
+# build, a syntax check of the Windows sources with mingw-w64, the same suite
+# under address and undefined-behaviour sanitizers, and a short run of each
+# fuzz target with clang's libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -10,9 +11,10 @@ source scripts/setup.sh
 # installed; as root a failed install fails the run.
 fuzzing=yes
 if [ "$(id -u)" -eq 0 ]; then
-    korvane_ensure_packages "${korvane_packages[@]}" xvfb xauth "${korvane_fuzz_packages[@]}"
+    korvane_ensure_packages "${korvane_packages[@]}" "${korvane_windows_packages[@]}" xvfb xauth \
+        "${korvane_fuzz_packages[@]}"
 else
-    korvane_ensure_packages "${korvane_packages[@]}" xvfb xauth
+    korvane_ensure_packages "${korvane_packages[@]}" "${korvane_windows_packages[@]}" xvfb xauth
     korvane_ensure_packages "${korvane_fuzz_packages[@]}" 2>/dev/null || fuzzing=no
 fi
 jobs=$(korvane_jobs)
@@ -32,10 +34,15 @@ fresh_profile() {
         XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/runtime"
 }
 
-# Line tables are enough for a test run's backtraces and build faster.
+# Line tables are enough for a test run's backtraces and build faster. The
+# compile commands give the Windows check each folder's flags.
 stage build
-korvane_configure build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+korvane_configure build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j"$jobs"
+# Windows is the target, but a Linux build never compiles its system sources
+# and Q_OS_WIN branches; any diagnostic fails the run.
+stage "Windows sources (mingw-w64 syntax check)"
+cmake -DBUILD_DIR=build -DJOBS="$jobs" -P scripts/windows-check.cmake
 stage tests
 fresh_profile
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)

@@ -32,16 +32,36 @@ quint64 nameNumber(const QString &text)
     return ok && v > 0 ? quint64(v) : 0;
 }
 
-QString longName(const QByteArray &table, quint64 offset)
+// Names from the long-name table. Many headers can point at one long name;
+// the bytes copied into names never exceed the archive's size, and a name
+// past that budget reads as empty.
+class LongNames
 {
-    if (offset >= quint64(table.size()))
-        return QString();
-    const qsizetype from = qsizetype(offset);
-    qsizetype to = table.indexOf('\n', from);
-    if (to < 0)
-        to = table.size();
-    return QString::fromUtf8(table.constData() + from, to - from);
-}
+public:
+    explicit LongNames(qsizetype budget)
+        : budget(budget)
+    {
+    }
+
+    QString at(quint64 offset)
+    {
+        if (offset >= quint64(table.size()))
+            return QString();
+        const qsizetype from = qsizetype(offset);
+        qsizetype to = table.indexOf('\n', from);
+        if (to < 0)
+            to = table.size();
+        if (to - from > budget)
+            return QString();
+        budget -= to - from;
+        return QString::fromUtf8(table.constData() + from, to - from);
+    }
+
+    QByteArray table;
+
+private:
+    qsizetype budget;
+};
 
 } // namespace
 
@@ -59,8 +79,8 @@ bool Ar::parse(const QByteArray &data, QList<Member> &members, QString *error)
                                                            "Thin archive (chỉ chứa đường dẫn) chưa được hỗ trợ"));
         return fail(error, QCoreApplication::translate("ElfReader", "Không phải archive (thiếu \"!<arch>\")"));
     }
-    QByteArray longNames;
     const qsizetype size = data.size();
+    LongNames longNames(size);
     if (size <= 8 + kHeaderSize - 1) // no room for one whole header
         return true;
 
@@ -83,12 +103,12 @@ bool Ar::parse(const QByteArray &data, QList<Member> &members, QString *error)
         // The special names are told by the raw header name, so an index
         // stored under a BSD long name is an ordinary member.
         if (rawName == QLatin1String("//")) {
-            longNames = bytes;
+            longNames.table = bytes;
         } else if (!isSymbolIndex(rawName)) {
             QString name = rawName;
             if (rawName.size() > 1 && rawName.at(0) == QLatin1Char('/') && rawName.at(1) >= QLatin1Char('0')
                 && rawName.at(1) <= QLatin1Char('9')) {
-                name = longName(longNames, nameNumber(rawName.mid(1)));
+                name = longNames.at(nameNumber(rawName.mid(1)));
             } else if (rawName.startsWith(QLatin1String("#1/"))) {
                 const qsizetype n = qsizetype(qMin(nameNumber(rawName.mid(3)), quint64(bytes.size())));
                 name = QString::fromUtf8(bytes.constData(), n).remove(QChar(0));

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <new>
+
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
@@ -164,9 +166,11 @@ void hexReport(const QString &path, QFile &file, Result &result)
     imagePages(path, image, true, 0, stats, result);
 }
 
+} // namespace
+
 // A raw image from the bytes already read, checked as Firmware::load checks
 // a .bin file.
-void binReport(const QString &path, const QByteArray &data, quint32 base, Result &result)
+void BinaryReport::detail::binReport(const QString &path, const QByteArray &data, quint32 base, Result &result)
 {
     if (data.isEmpty()) {
         result.error = QCoreApplication::translate("IntelHex", "File %1 rỗng").arg(path);
@@ -181,7 +185,8 @@ void binReport(const QString &path, const QByteArray &data, quint32 base, Result
     imagePages(path, image, false, base, HexParseStats(), result);
 }
 
-void espReport(const QString &path, const QByteArray &data, const EspImage::Info &info, Result &result)
+void BinaryReport::detail::espReport(const QString &path, const QByteArray &data, const EspImage::Info &info,
+                                     Result &result)
 {
     const QString kind = EspImage::kindName(info.kind);
     result.kind = Result::Kind::Esp;
@@ -239,8 +244,6 @@ void espReport(const QString &path, const QByteArray &data, const EspImage::Info
     result.pages.append({QCoreApplication::translate("BinaryReport", "Hex dump"), dump});
 }
 
-} // namespace
-
 void BinaryReport::detail::preferHugePages(void *start, qsizetype bytes)
 {
 #ifdef Q_OS_LINUX
@@ -255,27 +258,31 @@ void BinaryReport::detail::preferHugePages(void *start, qsizetype bytes)
 #endif
 }
 
-BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
+namespace {
+
+// The report of the file at path; inputSize is set to the bytes it was
+// made from.
+void build(const QString &path, quint32 base, Result &result, qint64 &inputSize)
 {
-    Result result;
     QFile file(path);
     QString reason;
     // A FIFO or a device would block or read without end; only a regular
     // file is opened.
     if (!FileAccess::openForReading(file, &reason)) {
         result.error = QCoreApplication::translate("BinaryReport", "Không mở được %1: %2").arg(path, reason);
-        return result;
+        return;
     }
-    if (file.size() > kMaxFileSize) {
+    if (file.size() > BinaryReport::kMaxFileSize) {
         result.error = QCoreApplication::translate("BinaryReport", "File quá lớn (%1 MB), giới hạn %2 MB")
-                           .arg(number(quint64(file.size()) / 1048576), number(kMaxFileSize / 1048576));
-        return result;
+                           .arg(number(quint64(file.size()) / 1048576), number(BinaryReport::kMaxFileSize / 1048576));
+        return;
     }
     const QFileInfo info(path);
     const QString ext = info.suffix().toLower();
     if (ext == QLatin1String("hex") || ext == QLatin1String("ihx") || ext == QLatin1String("ihex")) {
+        inputSize = file.size();
         hexReport(path, file, result);
-        return result;
+        return;
     }
 
     // The size read above and not more, even if the file grows meanwhile.
@@ -284,6 +291,7 @@ BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
     const qint64 got = file.read(data.data(), data.size());
     data.truncate(qMax<qint64>(got, 0));
     file.close();
+    inputSize = data.size();
 
     const bool isLibrary = ext == QLatin1String("a") || ext == QLatin1String("lib");
     static const char *const elfSuffixes[] = {"so", "o", "elf", "axf", "out", "ko"};
@@ -298,10 +306,10 @@ BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
         if (!LinkerMap::parse(data, map)) {
             result.error = QCoreApplication::translate(
                 "BinaryReport", "File .map này không phải linker map của GNU ld hoặc armlink (Keil)");
-            return result;
+            return;
         }
-        mapReport(path, map, result);
-        return result;
+        mapReport(path, map, textLimit(data.size()), result);
+        return;
     }
     if (archive || (isLibrary && !elf)) {
         archiveReport(path, data, result);
@@ -326,5 +334,28 @@ BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
                                                    ".axf .o .so (ELF), .a (thư viện tĩnh), .map (linker map)")
                            .arg(ext);
     }
-    return result;
+}
+
+} // namespace
+
+BinaryReport::Result BinaryReport::analyze(const QString &path, quint32 base)
+{
+    // Reports are built on the GUI thread: running out of memory ends the
+    // analysis with a message, never the program.
+    try {
+        Result result;
+        qint64 inputSize = 0;
+        build(path, base, result, inputSize);
+        fitToLimit(result, textLimit(inputSize) - headerText(path, result).size());
+        return result;
+    } catch (const std::bad_alloc &) {
+        Result result;
+        result.error = outOfMemoryError();
+        return result;
+    }
+}
+
+QString BinaryReport::outOfMemoryError()
+{
+    return QCoreApplication::translate("BinaryReport", "Không đủ bộ nhớ để lập báo cáo của file này");
 }

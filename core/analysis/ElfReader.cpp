@@ -1,9 +1,13 @@
 #include "ElfReader.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QtNumeric>
 
+#include <algorithm>
 #include <cstring>
+#include <queue>
+#include <vector>
 
 namespace {
 
@@ -101,9 +105,21 @@ private:
     quint64 budget;
 };
 
+// The true section index of symbol k when its st_shndx is SHN_XINDEX: entry
+// k of the SHT_SYMTAB_SHNDX section that belongs to its table, or SHN_XINDEX
+// itself when there is none.
+quint32 extendedIndex(Reader &r, const Elf::Section *table, quint64 k)
+{
+    if (!table || table->size / 4 <= k || plus(table->offset, table->size) > r.size)
+        return Elf::kShnXindex;
+    return r.u32(table->offset + 4 * k);
+}
+
 // The entries of one symbol table, appended to file.symbols; entriesLeft caps
-// the entries of all tables together by what the data can hold.
-void readSymbols(Reader &r, Strings &strings, Elf::File &file, const Elf::Section &table, quint64 &entriesLeft)
+// the entries of all tables together by what the data can hold. extended is
+// the table's SHT_SYMTAB_SHNDX section, if any.
+void readSymbols(Reader &r, Strings &strings, Elf::File &file, const Elf::Section &table,
+                 const Elf::Section *extended, quint64 &entriesLeft)
 {
     const quint64 count = quint64(file.sections.size());
     if (table.link >= count || plus(table.offset, table.size) > r.size)
@@ -124,10 +140,11 @@ void readSymbols(Reader &r, Strings &strings, Elf::File &file, const Elf::Sectio
         Elf::Symbol s;
         quint32 nameOffset = 0;
         quint8 info = 0;
+        quint16 shndx = 0;
         if (file.is64) {
             nameOffset = r.u32(at);
             info = quint8(r.get(at + 4, 1));
-            s.shndx = r.u16(at + 6);
+            shndx = r.u16(at + 6);
             s.value = r.u64(at + 8);
             s.size = r.u64(at + 16);
         } else {
@@ -135,12 +152,76 @@ void readSymbols(Reader &r, Strings &strings, Elf::File &file, const Elf::Sectio
             s.value = r.u32(at + 4);
             s.size = r.u32(at + 8);
             info = quint8(r.get(at + 12, 1));
-            s.shndx = r.u16(at + 14);
+            shndx = r.u16(at + 14);
         }
+        if (shndx == 0xFFFF)
+            s.shndx = extendedIndex(r, extended, k);
+        else
+            s.shndx = shndx >= 0xFF00 ? 0xFFFF0000u | shndx : shndx;
         s.bind = quint8(info >> 4);
         s.type = quint8(info & 0xF);
         s.name = strings.at(names, nameOffset);
         file.symbols.append(std::move(s));
+    }
+}
+
+// Reads every table of the given type, each with its SHT_SYMTAB_SHNDX
+// section (the one whose sh_link names the table).
+void readSymbolTables(Reader &r, Strings &strings, Elf::File &file, quint32 type, quint64 &entriesLeft)
+{
+    QHash<quint32, qsizetype> extendedOf;
+    for (qsizetype i = 0; i < file.sections.size(); ++i) {
+        const Elf::Section &s = file.sections.at(i);
+        if (s.type == Elf::kShtSymtabShndx && !extendedOf.contains(s.link))
+            extendedOf.insert(s.link, i);
+    }
+    for (qsizetype i = 0; i < file.sections.size(); ++i) {
+        if (file.sections.at(i).type != type)
+            continue;
+        const qsizetype extended = extendedOf.value(quint32(i), -1);
+        readSymbols(r, strings, file, file.sections.at(i), extended < 0 ? nullptr : &file.sections.at(extended),
+                    entriesLeft);
+    }
+}
+
+// Initialised data runs in RAM but is stored in flash: a section's load
+// address is its place in the first PT_LOAD segment, in table order, that
+// holds its address. One sweep over the sections by address: the segments
+// that start at or below the address wait in a heap by table index, and one
+// that ends at or below it is dropped for good, since every later address
+// lies above it too. Comparing every pair would take seconds for a crafted
+// file with 65,535 segments.
+void setLoadAddresses(Elf::File &file)
+{
+    const QList<Elf::Segment> &segments = file.segments;
+    std::vector<qsizetype> loads;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (segments.at(i).type == Elf::kPtLoad)
+            loads.push_back(i);
+    }
+    std::stable_sort(loads.begin(), loads.end(),
+                     [&](qsizetype a, qsizetype b) { return segments.at(a).vaddr < segments.at(b).vaddr; });
+    std::vector<qsizetype> order;
+    for (qsizetype i = 0; i < file.sections.size(); ++i) {
+        const Elf::Section &s = file.sections.at(i);
+        if ((s.flags & Elf::kShfAlloc) && s.size != 0)
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return file.sections.at(a).addr < file.sections.at(b).addr;
+    });
+    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> open;
+    size_t next = 0;
+    for (qsizetype i : order) {
+        Elf::Section &s = file.sections[i];
+        for (; next < loads.size() && segments.at(loads[next]).vaddr <= s.addr; ++next)
+            open.push(loads[next]);
+        while (!open.empty() && s.addr - segments.at(open.top()).vaddr >= segments.at(open.top()).memsz)
+            open.pop();
+        if (!open.empty()) {
+            const Elf::Segment &seg = segments.at(open.top());
+            s.lma = s.addr + seg.paddr - seg.vaddr;
+        }
     }
 }
 
@@ -255,29 +336,12 @@ bool Elf::parse(const QByteArray &data, File &file, QString *error)
             file.sections[i].name = strings.at(names, nameOffsets.at(i));
     }
 
-    // Initialised data runs in RAM but is stored in flash: its load address
-    // is where the segment that holds it is placed.
-    for (Section &s : file.sections) {
-        if (!(s.flags & kShfAlloc) || s.size == 0)
-            continue;
-        for (const Segment &seg : std::as_const(file.segments)) {
-            if (seg.type == kPtLoad && seg.vaddr <= s.addr && s.addr - seg.vaddr < seg.memsz) {
-                s.lma = s.addr + seg.paddr - seg.vaddr;
-                break;
-            }
-        }
-    }
+    setLoadAddresses(file);
 
     quint64 entriesLeft = r.size / (is64 ? 24 : 16);
-    for (qsizetype i = 0; i < file.sections.size(); ++i) {
-        if (file.sections.at(i).type == kShtSymtab)
-            readSymbols(r, strings, file, file.sections.at(i), entriesLeft);
-    }
+    readSymbolTables(r, strings, file, kShtSymtab, entriesLeft);
     if (file.symbols.isEmpty()) {
-        for (qsizetype i = 0; i < file.sections.size(); ++i) {
-            if (file.sections.at(i).type == kShtDynsym)
-                readSymbols(r, strings, file, file.sections.at(i), entriesLeft);
-        }
+        readSymbolTables(r, strings, file, kShtDynsym, entriesLeft);
         file.dynamicSymbols = !file.symbols.isEmpty();
     }
     return true;

@@ -40,7 +40,11 @@ struct Symbol {
     quint64 size = 0;
     quint8 bind = 0;
     quint8 type = 0;
-    quint16 shndx = 0;
+    // The section index: the true one from SHT_SYMTAB_SHNDX when st_shndx is
+    // SHN_XINDEX; the reserved values of st_shndx (0xFF00 and up) widened to
+    // 0xFFFFFF00 and up, as binutils widens them, so that no true index
+    // reads as one of them.
+    quint32 shndx = 0;
 };
 
 struct File {
@@ -64,10 +68,16 @@ constexpr quint32 kShtRela = 4;
 constexpr quint32 kShtNobits = 8;
 constexpr quint32 kShtRel = 9;
 constexpr quint32 kShtDynsym = 11;
+constexpr quint32 kShtSymtabShndx = 18;
 constexpr quint64 kShfWrite = 0x1;
 constexpr quint64 kShfAlloc = 0x2;
 constexpr quint64 kShfExecinstr = 0x4;
 constexpr quint32 kPtLoad = 1;
+// Reserved symbol section indexes, widened (see Symbol::shndx).
+constexpr quint32 kShnUndef = 0;
+constexpr quint32 kShnAbs = 0xFFFFFFF1;
+constexpr quint32 kShnCommon = 0xFFFFFFF2;
+constexpr quint32 kShnXindex = 0xFFFFFFFF;
 
 // At least 16 bytes starting 7F 45 4C 46.
 bool isElf(const QByteArray &data);

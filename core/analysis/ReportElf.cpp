@@ -27,110 +27,115 @@ int log2Floor(quint64 v)
     return n;
 }
 
-QString sectionFlags(const Elf::Section &s)
+void appendSectionFlags(QString &out, const Elf::Section &s)
 {
     const bool nobits = s.type == Elf::kShtNobits;
     const bool alloc = s.flags & Elf::kShfAlloc;
     const bool code = s.flags & Elf::kShfExecinstr;
-    QStringList words;
-    if (!nobits)
-        words << QStringLiteral("CONTENTS");
-    if (alloc)
-        words << QStringLiteral("ALLOC");
-    if (alloc && !nobits)
-        words << QStringLiteral("LOAD");
-    if (!(s.flags & Elf::kShfWrite) && !nobits)
-        words << QStringLiteral("READONLY");
-    if (code)
-        words << QStringLiteral("CODE");
-    if (!code && alloc && !nobits)
-        words << QStringLiteral("DATA");
-    return words.join(QLatin1String(", "));
+    const bool words[] = {!nobits, alloc, alloc && !nobits, !(s.flags & Elf::kShfWrite) && !nobits, code,
+                          !code && alloc && !nobits};
+    static const char *const names[] = {"CONTENTS", "ALLOC", "LOAD", "READONLY", "CODE", "DATA"};
+    bool first = true;
+    for (int i = 0; i < 6; ++i) {
+        if (!words[i])
+            continue;
+        if (!first)
+            out += QLatin1String(", ");
+        out += QLatin1String(names[i]);
+        first = false;
+    }
 }
 
-QString symbolSection(const Elf::File &file, quint16 index)
+QStringView symbolSection(const Elf::File &file, quint32 index)
 {
     switch (index) {
-    case 0: return QStringLiteral("*UND*");
-    case 0xFFF1: return QStringLiteral("*ABS*");
-    case 0xFFF2: return QStringLiteral("*COM*");
+    case Elf::kShnUndef: return u"*UND*";
+    case Elf::kShnAbs: return u"*ABS*";
+    case Elf::kShnCommon: return u"*COM*";
     default: break;
     }
-    return index < file.sections.size() ? file.sections.at(index).name : QStringLiteral("?");
+    return index < quint64(file.sections.size()) ? QStringView(file.sections.at(index).name) : QStringView(u"?");
 }
 
-QChar bindLetter(quint8 bind)
+// A section symbol without a name of its own takes its section's.
+QStringView symbolName(const Elf::File &file, const Elf::Symbol &s)
+{
+    if (s.type == 3 && s.name.isEmpty() && s.shndx < quint64(file.sections.size()))
+        return file.sections.at(s.shndx).name;
+    return s.name;
+}
+
+char bindLetter(quint8 bind)
 {
     switch (bind) {
-    case 0: return QLatin1Char('l');
-    case 1: return QLatin1Char('g');
-    case 2: return QLatin1Char('w');
-    default: return QLatin1Char(' ');
+    case 0: return 'l';
+    case 1: return 'g';
+    case 2: return 'w';
+    default: return ' ';
     }
 }
 
-QChar typeLetter(quint8 type)
+char typeLetter(quint8 type)
 {
     switch (type) {
-    case 1: return QLatin1Char('O');
-    case 2: return QLatin1Char('F');
-    case 3: return QLatin1Char('d');
-    case 4: return QLatin1Char('f');
-    default: return QLatin1Char(' ');
+    case 1: return 'O';
+    case 2: return 'F';
+    case 3: return 'd';
+    case 4: return 'f';
+    default: return ' ';
     }
 }
+
+// Writes into a page sized beforehand, so that the longest pages are made
+// without growing and copying.
+class PageWriter
+{
+public:
+    explicit PageWriter(QChar *at)
+        : p(at)
+    {
+    }
+
+    void text(QStringView s)
+    {
+        std::copy(s.begin(), s.end(), p);
+        p += s.size();
+    }
+    // Left-aligned in width characters; never cut.
+    void padded(QStringView s, qsizetype width)
+    {
+        text(s);
+        for (qsizetype n = width - s.size(); n > 0; --n)
+            *p++ = QLatin1Char(' ');
+    }
+    void latin1(const char *s)
+    {
+        while (*s)
+            *p++ = QLatin1Char(*s++);
+    }
+    void character(char c) { *p++ = QLatin1Char(c); }
+    // Lower-case hex, zero-padded to width digits.
+    void hex(quint64 value, int width)
+    {
+        static const char digits[] = "0123456789abcdef";
+        char buffer[16];
+        int n = 0;
+        do {
+            buffer[n++] = digits[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        for (int i = n; i < width; ++i)
+            *p++ = QLatin1Char('0');
+        while (n > 0)
+            *p++ = QLatin1Char(buffer[--n]);
+    }
+
+    QChar *p;
+};
 
 QString fileFormatLine(const QString &name, const QString &format)
 {
     return QStringLiteral("%1:     file format %2\n\n").arg(name, format);
-}
-
-QString segmentPage(const Elf::File &file)
-{
-    const int w = addressWidth(file);
-    QString text;
-    pad(text, u"Type", -14);
-    text += QLatin1Char(' ');
-    pad(text, u"Offset", -8);
-    for (const char16_t *title : {u"VirtAddr", u"PhysAddr", u"FileSiz", u"MemSiz"}) {
-        text += QLatin1Char(' ');
-        pad(text, QStringView(title), -w);
-    }
-    text += QLatin1String(" Flg  Align\n");
-    for (const Elf::Segment &s : file.segments) {
-        pad(text, Elf::segmentTypeName(s.type), -14);
-        text += QLatin1Char(' ') + hexW(s.offset, 8);
-        for (quint64 v : {s.vaddr, s.paddr, s.filesz, s.memsz})
-            text += QLatin1Char(' ') + hexW(v, w);
-        text += QLatin1Char(' ');
-        text += QLatin1Char(s.flags & 4 ? 'R' : ' ');
-        text += QLatin1Char(s.flags & 2 ? 'W' : ' ');
-        text += QLatin1Char(s.flags & 1 ? 'E' : ' ');
-        text += QLatin1String("  0x") + QString::number(s.align, 16) + QLatin1Char('\n');
-    }
-    text += QCoreApplication::translate("BinaryReport", "\nSection trong từng segment:\n");
-    for (qsizetype i = 0; i < file.segments.size(); ++i) {
-        const Elf::Segment &seg = file.segments.at(i);
-        text += QLatin1String("  ");
-        pad(text, quint64(i), 2);
-        text += QLatin1Char(' ');
-        pad(text, Elf::segmentTypeName(seg.type), -12);
-        text += QLatin1Char(' ');
-        bool first = true;
-        for (const Elf::Section &s : file.sections) {
-            if (!(s.flags & Elf::kShfAlloc) || s.size == 0 || s.addr < seg.vaddr)
-                continue;
-            // Both ends measured from vaddr, so neither sum can wrap.
-            if (s.addr - seg.vaddr > seg.memsz || s.size > seg.memsz - (s.addr - seg.vaddr))
-                continue;
-            if (!first)
-                text += QLatin1Char(' ');
-            text += s.name;
-            first = false;
-        }
-        text += QLatin1Char('\n');
-    }
-    return text;
 }
 
 } // namespace
@@ -243,38 +248,57 @@ QString sectionTable(const Elf::File &file)
         text += QLatin1Char(' ') + hexW(s.size, 8) + QLatin1Char(' ') + hexW(s.addr, w) + QLatin1Char(' ')
                 + hexW(s.lma, w) + QLatin1Char(' ') + hexW(s.offset, 8) + QLatin1String(" 2**");
         pad(text, quint64(log2Floor(s.addralign)), -2);
-        text += QLatin1String("  ") + sectionFlags(s) + QLatin1Char('\n');
+        text += QLatin1String("  ");
+        appendSectionFlags(text, s);
+        text += QLatin1Char('\n');
     }
     if (row == 0)
         text += QCoreApplication::translate("BinaryReport", "  (không có section)\n");
     return text;
 }
 
-QString symbolTable(const Elf::File &file)
+QString symbolTable(const Elf::File &file, qsizetype limit)
 {
     const int w = addressWidth(file);
-    QString text = file.dynamicSymbols ? QCoreApplication::translate("BinaryReport", "DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):\n")
-                                       : QStringLiteral("SYMBOL TABLE:\n");
-    text.reserve(text.size() + file.symbols.size() * (2 * w + 40));
+    const QString title = file.dynamicSymbols ? QCoreApplication::translate("BinaryReport", "DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):\n")
+                                              : QStringLiteral("SYMBOL TABLE:\n");
+    // The rows are measured first, so the page is sized once.
+    qsizetype length = title.size();
+    qsizetype rows = 0;
     for (const Elf::Symbol &s : file.symbols) {
-        text += hexW(s.value, w);
-        text += QLatin1Char(' ');
-        text += bindLetter(s.bind);
-        text += QLatin1String("     ");
-        text += typeLetter(s.type);
-        text += QLatin1Char(' ');
-        pad(text, symbolSection(file, s.shndx), -14);
-        text += QLatin1Char(' ');
-        text += hexW(s.size, w);
-        text += QLatin1String("  ");
-        if (s.type == 3 && s.name.isEmpty() && s.shndx < file.sections.size())
-            text += file.sections.at(s.shndx).name;
-        else
-            text += s.name;
-        text += QLatin1Char('\n');
+        const qsizetype row = 2 * w + 13 + qMax<qsizetype>(14, symbolSection(file, s.shndx).size())
+                              + symbolName(file, s).size();
+        if (length + row > limit)
+            break;
+        length += row;
+        ++rows;
     }
+    QString end;
     if (file.symbols.isEmpty())
-        text += QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
+        end = QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
+    else if (rows < file.symbols.size())
+        end = linesLeftOut(quint64(file.symbols.size() - rows));
+
+    QString text(length + end.size(), Qt::Uninitialized);
+    PageWriter out(text.data());
+    out.text(title);
+    for (qsizetype i = 0; i < rows; ++i) {
+        const Elf::Symbol &s = file.symbols.at(i);
+        out.hex(s.value, w);
+        out.character(' ');
+        out.character(bindLetter(s.bind));
+        out.latin1("     ");
+        out.character(typeLetter(s.type));
+        out.character(' ');
+        out.padded(symbolSection(file, s.shndx), 14);
+        out.character(' ');
+        out.hex(s.size, w);
+        out.latin1("  ");
+        out.text(symbolName(file, s));
+        out.character('\n');
+    }
+    out.text(end);
+    Q_ASSERT(out.p == text.constData() + text.size());
     return text;
 }
 
@@ -316,9 +340,11 @@ void elfReport(const QString &path, const QByteArray &data, Result &result)
                         .arg(QString::number(size.text + size.data), QString::number(size.data + size.bss));
     result.pages.append({QCoreApplication::translate("BinaryReport", "Tổng quan"), overview});
     if (!file.segments.isEmpty())
-        result.pages.append({QCoreApplication::translate("BinaryReport", "Vùng nhớ (segment)"), segmentPage(file)});
+        result.pages.append({QCoreApplication::translate("BinaryReport", "Vùng nhớ (segment)"),
+                             segmentPage(file, data.size())});
     result.pages.append({QCoreApplication::translate("BinaryReport", "Section"), fileFormatLine(info.fileName(), format) + sectionTable(file)});
-    result.pages.append({QCoreApplication::translate("BinaryReport", "Symbol"), symbolTable(file)});
+    result.pages.append({QCoreApplication::translate("BinaryReport", "Symbol"),
+                         symbolTable(file, textLimit(data.size()))});
 }
 
 void archiveReport(const QString &path, const QByteArray &data, Result &result)
@@ -371,7 +397,8 @@ void archiveReport(const QString &path, const QByteArray &data, Result &result)
         sizes += sizeRow(size, QStringLiteral("%1 (ex %2)").arg(m.name, archiveName));
         const QString heading = QLatin1Char('\n') + fileFormatLine(m.name, memberFormat);
         sectionText += heading + sectionTable(file);
-        symbolText += heading + symbolTable(file);
+        symbolText += heading;
+        symbolText += symbolTable(file, textLimit(data.size()) - symbolText.size());
     }
     sizes += sizeRow(totals, QStringLiteral("(TOTALS)"));
 

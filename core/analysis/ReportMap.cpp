@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace BinaryReport::detail {
@@ -40,29 +41,48 @@ public:
     // Numbers, blanks and padding of a row besides its names.
     static constexpr qsizetype kRowSlack = 112;
 
-    RowWriter(const QString &title, qsizetype rows, qsizetype nameBytes)
+    // Rows that would take the page past limit characters are left out and
+    // counted, since each repeats names (its output section, its object)
+    // that a crafted map can make long for many rows.
+    RowWriter(const QString &title, qsizetype rows, qsizetype nameBytes, qsizetype limit)
         : page(title)
         , at(title.size())
+        , limit(limit)
     {
-        page.reserve(at + nameBytes + rows * kRowSlack);
+        page.reserve(qMin(at + nameBytes + rows * kRowSlack, limit));
         preferHugePages(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
     }
 
-    void room(qsizetype nameBytes)
+    // False once the page is full: this row and the ones after it are left
+    // out.
+    bool room(qsizetype nameBytes)
     {
+        if (full) {
+            ++leftOut;
+            return false;
+        }
         const qsizetype need = at + nameBytes + kRowSlack;
         if (need > page.size())
             page.resize(qMax(need, at + 65536));
         p = reinterpret_cast<char16_t *>(page.data()) + at;
+        return true;
     }
     void endRow()
     {
         *p++ = u'\n';
-        at = p - reinterpret_cast<const char16_t *>(page.constData());
+        const qsizetype end = p - reinterpret_cast<const char16_t *>(page.constData());
+        if (end > limit) {
+            full = true;
+            ++leftOut;
+        } else {
+            at = end;
+        }
     }
     QString finish()
     {
         page.resize(at);
+        if (leftOut != 0)
+            page += linesLeftOut(leftOut);
         return std::move(page);
     }
 
@@ -111,6 +131,9 @@ public:
 private:
     QString page;
     qsizetype at; // the end of the rows written
+    const qsizetype limit;
+    bool full = false;
+    quint64 leftOut = 0;
     char16_t *p = nullptr;
 };
 
@@ -124,7 +147,8 @@ qsizetype listNameBytes(QUtf8StringView where, QUtf8StringView name, QUtf8String
 void listRow(RowWriter &w, quint64 addr, quint64 size, QUtf8StringView where, QUtf8StringView name,
              QUtf8StringView object)
 {
-    w.room(listNameBytes(where, name, object));
+    if (!w.room(listNameBytes(where, name, object)))
+        return;
     w.hex32(addr);
     w.latin1("   ", 3);
     w.decimal(size, 10);
@@ -224,7 +248,7 @@ QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
            + sizeRows(objects) + totalsRow;
 }
 
-QString inputPage(const LinkerMap::File &map)
+QString inputPage(const LinkerMap::File &map, qsizetype limit)
 {
     qsizetype nameBytes = 0;
     for (const LinkerMap::InputSection &in : map.inputs)
@@ -232,13 +256,13 @@ QString inputPage(const LinkerMap::File &map)
     RowWriter w(QCoreApplication::translate(
                     "BinaryReport",
                     "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n"),
-                map.inputs.size(), nameBytes);
+                map.inputs.size(), nameBytes, limit);
     for (const LinkerMap::InputSection &in : map.inputs)
         listRow(w, in.addr, in.size, in.output, in.name, in.object);
     return w.finish();
 }
 
-QString symbolPage(const LinkerMap::File &map)
+QString symbolPage(const LinkerMap::File &map, qsizetype limit)
 {
     QString title;
     if (map.kind == 0)
@@ -252,7 +276,7 @@ QString symbolPage(const LinkerMap::File &map)
     qsizetype nameBytes = 0;
     for (const LinkerMap::Symbol &s : map.symbols)
         nameBytes += listNameBytes(s.section, s.name, s.object);
-    RowWriter w(title, map.symbols.size(), nameBytes);
+    RowWriter w(title, map.symbols.size(), nameBytes, limit);
     for (const LinkerMap::Symbol &s : map.symbols)
         listRow(w, s.addr, s.size, s.section, s.name, s.object);
     QString text = w.finish();
@@ -346,10 +370,11 @@ QString mapDiscarded(const LinkerMap::File &map)
                                             "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
                                             "Section                                  File\n")
                     .arg(QString::number(sorted.size()), QString::number(total)),
-                sorted.size(), nameBytes);
+                sorted.size(), nameBytes, std::numeric_limits<qsizetype>::max());
     for (qsizetype i : sorted) {
         const LinkerMap::Discarded &d = map.discarded.at(i);
-        w.room(d.name.size() + d.object.size());
+        if (!w.room(d.name.size() + d.object.size()))
+            break;
         w.decimal(d.size, 10);
         w.latin1("  ", 2);
         w.name(d.name, 40);
@@ -360,7 +385,7 @@ QString mapDiscarded(const LinkerMap::File &map)
     return w.finish();
 }
 
-void mapReport(const QString &path, const LinkerMap::File &map, Result &result)
+void mapReport(const QString &path, const LinkerMap::File &map, qsizetype limit, Result &result)
 {
     const SizeInfo totals{map.text(), map.data(), map.bss()};
     result.kind = Result::Kind::Map;
@@ -372,8 +397,8 @@ void mapReport(const QString &path, const LinkerMap::File &map, Result &result)
     result.pages.append({QCoreApplication::translate("BinaryReport", "Tổng quan"), mapOverview(path, map, totals)});
     result.pages.append({QCoreApplication::translate("BinaryReport", "Section"), sectionPage(map)});
     result.pages.append({QCoreApplication::translate("BinaryReport", "Theo file"), perFilePage(map, totals)});
-    result.pages.append({QCoreApplication::translate("BinaryReport", "Input section"), inputPage(map)});
-    result.pages.append({QCoreApplication::translate("BinaryReport", "Symbol"), symbolPage(map)});
+    result.pages.append({QCoreApplication::translate("BinaryReport", "Input section"), inputPage(map, limit)});
+    result.pages.append({QCoreApplication::translate("BinaryReport", "Symbol"), symbolPage(map, limit)});
     if (!map.discarded.isEmpty())
         result.pages.append({QCoreApplication::translate("BinaryReport", "Đã loại bỏ"), mapDiscarded(map)});
 }

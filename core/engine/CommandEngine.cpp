@@ -4,6 +4,7 @@
 #include "Util.h"
 
 #include <algorithm>
+#include <new>
 
 #include <QFile>
 #include <QThread>
@@ -11,6 +12,12 @@
 namespace {
 
 constexpr int kMaxScriptDepth = 8;
+// Far beyond any command line; a longer line means the file is not a script,
+// and it is refused before more of it is read.
+constexpr qint64 kMaxScriptLineBytes = 1 << 20;
+// An allocation failure counts as a file or image error: what the engine
+// holds in memory is files and images (and data read back for them).
+constexpr int kOutOfMemoryResult = 5;
 constexpr quint64 kMaxSleepMs = 600000;
 constexpr int kSleepStepMs = 50;
 
@@ -175,33 +182,54 @@ int CommandEngine::execute(const QString &line)
         return 6;
 
     const bool outermost = depth == 0;
-    if (outermost) {
-        cancelFlag.exchange(false);
-        emit busyChanged(true);
-    }
     ++depth;
-
     int result = 0;
+    // An allocation failure must not leave the worker thread: it ends this
+    // line (and, inside a script, this script line) like any failed command.
+    try {
+        if (outermost) {
+            cancelFlag.exchange(false);
+            emit busyChanged(true);
+        }
+        result = runLine(line);
+    } catch (const std::bad_alloc &) {
+        result = outOfMemory();
+    }
+    --depth;
+    if (outermost) {
+        try {
+            emit busyChanged(false);
+            emit commandFinished(line, result);
+        } catch (const std::bad_alloc &) {
+            // Nothing is left to report it with; the engine goes on.
+        }
+    }
+    return result;
+}
+
+int CommandEngine::runLine(const QString &line)
+{
     QString err;
     const QList<QStringList> statements = tokenize(line, &err);
     if (!err.isEmpty()) {
         log(3, err);
-        result = 1;
-    } else {
-        for (const QStringList &statement : statements) {
-            log(4, QLatin1String("> ") + statement.join(QLatin1Char(' ')));
-            result = runOne(statement);
-            if (result != 0)
-                break;
-        }
+        return 1;
     }
+    for (const QStringList &statement : statements) {
+        log(4, QLatin1String("> ") + statement.join(QLatin1Char(' ')));
+        if (const int result = runOne(statement))
+            return result;
+    }
+    return 0;
+}
 
-    --depth;
-    if (outermost) {
-        emit busyChanged(false);
-        emit commandFinished(line, result);
+int CommandEngine::outOfMemory()
+{
+    try {
+        log(3, tr("Không đủ bộ nhớ - lệnh đã dừng"));
+    } catch (const std::bad_alloc &) {
     }
-    return result;
+    return kOutOfMemoryResult;
 }
 
 void CommandEngine::requestShutdown()
@@ -320,13 +348,30 @@ int CommandEngine::cmdScript(const Args &args)
         return 5;
     }
 
+    // One buffer for every line: room for a byte more than a line may hold,
+    // a CR LF line end and the terminator that readLine adds.
+    QByteArray buffer(kMaxScriptLineBytes + 4, Qt::Uninitialized);
     int lineNumber = 0;
     while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
+        qint64 size = file.readLine(buffer.data(), buffer.size());
         ++lineNumber;
+        // A failed read leaves the position where it was: stop, or it would
+        // be tried again for ever.
+        if (size < 0) {
+            log(3, tr("Không đọc được script %1: %2").arg(path, file.errorString()));
+            return 5;
+        }
+        if (size > 0 && buffer.at(size - 1) == '\n')
+            --size;
+        if (size > kMaxScriptLineBytes) {
+            log(3, tr("Script %1: dòng %2 dài hơn %3 byte")
+                       .arg(path, QString::number(lineNumber), QString::number(kMaxScriptLineBytes)));
+            return 5;
+        }
+        QByteArrayView raw(buffer.constData(), size);
         // Editors on Windows like to start UTF-8 files with a byte-order mark.
         if (lineNumber == 1 && raw.startsWith("\xEF\xBB\xBF"))
-            raw.remove(0, 3);
+            raw = raw.sliced(3);
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;

@@ -91,6 +91,10 @@ signals:
 
 private:
     void registerCommands();
+    // The statements of one line, run until the first that fails.
+    int runLine(const QString &line);
+    // Logs that memory ran out and gives the result that ends the line.
+    int outOfMemory();
     void log(int level, const QString &text) { emit logMessage(level, text); }
     // read() that also fails when the back-end hands back a different amount.
     int checkedRead(quint32 address, quint32 length, QByteArray &data);

@@ -165,6 +165,8 @@ bool Esp32Session::connectChip(const Esp32Options &options)
         return false;
     }
     if (!loader.readMac(mac)) {
+        if (!transport->isOpen())
+            return loaderFail(QString());
         log(2, tr("Không đọc được MAC: %1").arg(loader.lastError));
         mac.clear();
     }
@@ -187,6 +189,8 @@ bool Esp32Session::enterLoader()
         resetToBootloader(order[(n - 1) % 3]);
         transport->clearInput();
         if (!loader.sync(kSyncAttempts)) {
+            if (!transport->isOpen())
+                return loaderFail(QString()); // the device is gone: no reset can reach it
             if (traceEnabled)
                 log(0, tr("Lần thử %1: %2").arg(QString::number(n), loader.lastError));
             continue;
@@ -225,10 +229,15 @@ bool Esp32Session::enterLoader()
         wait(kSettleAfterBaudMs);
         transport->clearInput();
         quint32 magic = 0;
-        if (loader.readReg(EspRomLoader::kChipMagicReg, magic) || loader.readReg(EspRomLoader::kChipMagicReg, magic)) {
+        // The second read must not take a late answer to the first for its
+        // own: a sync in between passes over it, SYNC having its own opcode.
+        if (loader.readReg(EspRomLoader::kChipMagicReg, magic)
+            || (loader.sync(kSyncAttempts) && loader.readReg(EspRomLoader::kChipMagicReg, magic))) {
             inLoader = true;
             return true;
         }
+        if (!transport->isOpen())
+            return loaderFail(QString());
         return fail(tr("Mất liên lạc sau khi đổi sang %1 baud - thử baud nạp thấp hơn")
                         .arg(QString::number(opts.flashBaud)));
     }
@@ -239,7 +248,22 @@ bool Esp32Session::enterLoader()
 bool Esp32Session::loaderFail(const QString &step)
 {
     lastError = step.isEmpty() ? loader.lastError : QStringLiteral("%1: %2").arg(step, loader.lastError);
+    // Answers carry no address: a late one to this request could pass for
+    // the answer to a later request of the same kind. The next operation
+    // resets and synchronises first (ensureLoader), which leaves none.
+    inLoader = false;
+    forgetChipIfPortLost();
     return false;
+}
+
+void Esp32Session::forgetChipIfPortLost()
+{
+    // The transport closes a port whose device vanished; the chip is gone
+    // with it, so later operations get the not-connected text at once.
+    if (!transport->isOpen()) {
+        connected = false;
+        inLoader = false;
+    }
 }
 
 bool Esp32Session::ensureLoader()
@@ -249,7 +273,10 @@ bool Esp32Session::ensureLoader()
     if (inLoader)
         return true;
     log(1, tr("Đưa ESP32 vào bootloader..."));
-    return enterLoader();
+    if (enterLoader())
+        return true;
+    forgetChipIfPortLost();
+    return false;
 }
 
 bool Esp32Session::checkRange(quint32 address, quint32 length)

@@ -83,6 +83,7 @@ private:
     bool enterLoader();
     bool ensureLoader();
     bool loaderFail(const QString &step);
+    void forgetChipIfPortLost();
     bool checkRange(quint32 address, quint32 length);
     void wait(int ms);
     void applyTrace();

@@ -227,6 +227,10 @@ bool EspRomLoader::command(quint8 op, const QByteArray &payload, Response *out, 
             return fail(tr("Lệnh 0x%1 bị từ chối: %2").arg(hexByte(op), errorText(response.error)));
         return true;
     }
+    // A port the transport closed while waiting: its device is gone, and
+    // the transport's text says so better than a time-out would.
+    if (!transport->isOpen())
+        return fail(transport->errorString());
     return fail(tr("Chip không phản hồi lệnh 0x%1 sau %2 ms").arg(hexByte(op), QString::number(timeoutMs)));
 }
 
@@ -254,8 +258,11 @@ bool EspRomLoader::sync(int attempts)
     payload.append(QByteArray(32, char(0x55)));
     for (int attempt = 0; attempt < attempts; ++attempt) {
         decoder.reset();
-        if (!command(OpSync, payload, nullptr, kSyncTimeoutMs))
+        if (!command(OpSync, payload, nullptr, kSyncTimeoutMs)) {
+            if (!transport->isOpen())
+                return false; // the device is gone: no attempt can reach it
             continue;
+        }
         // The ROM answers one SYNC several times; none of those answers may
         // be taken for the next command's.
         QByteArray frame;
@@ -329,8 +336,11 @@ bool EspRomLoader::spiAttach()
 
 bool EspRomLoader::spiSetParams(quint32 totalSize)
 {
-    return command(OpSpiSetParams, words({0, totalSize, 0x10000, 0x1000, 0x100, 0xFFFF}), nullptr,
-                   kShortTimeoutMs);
+    if (!command(OpSpiSetParams, words({0, totalSize, 0x10000, 0x1000, 0x100, 0xFFFF}), nullptr,
+                 kShortTimeoutMs))
+        return false;
+    flashSize = totalSize;
+    return true;
 }
 
 bool EspRomLoader::changeBaud(quint32 baud)
@@ -354,10 +364,14 @@ bool EspRomLoader::flashBegin(quint32 eraseSize, quint32 blocks, quint32 blockSi
 bool EspRomLoader::deflBegin(quint32 uncompressedSize, quint32 compressedSize, quint32 offset)
 {
     const quint32 block = kDeflBlockSize;
-    const quint32 eraseSize = quint32((quint64(uncompressedSize) + block - 1) / block * block);
+    quint64 eraseSize = (quint64(uncompressedSize) + block - 1) / block * block;
+    // The ROM refuses to erase past the flash end it was given; data that
+    // fits there must not fail for the rounding.
+    if (flashSize > 0 && quint64(offset) + uncompressedSize <= flashSize)
+        eraseSize = qMin<quint64>(eraseSize, flashSize - offset);
     const quint32 blocks = quint32((quint64(compressedSize) + block - 1) / block);
-    return command(OpFlashDeflBegin, beginPayload(eraseSize, blocks, block, offset), nullptr,
-                   deflBeginTimeoutMs(eraseSize));
+    return command(OpFlashDeflBegin, beginPayload(quint32(eraseSize), blocks, block, offset), nullptr,
+                   deflBeginTimeoutMs(quint32(eraseSize)));
 }
 
 bool EspRomLoader::deflData(const QByteArray &block, quint32 seq)
@@ -406,8 +420,10 @@ bool EspRomLoader::runSpiCommand(quint8 spiCommand, int readBits, quint32 &resul
             continue;
         const bool ok = readReg(base + regs->w0, result);
         const QString reason = lastError;
-        writeReg(base + regs->usr, oldUsr);
-        writeReg(base + regs->usr2, oldUsr2);
+        // Not the second after a failed first: it could take the first's
+        // late answer for its own.
+        if (writeReg(base + regs->usr, oldUsr))
+            writeReg(base + regs->usr2, oldUsr2);
         lastError = reason; // the write-backs' results do not count
         return ok;
     }

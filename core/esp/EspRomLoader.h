@@ -108,6 +108,7 @@ public:
     ISerialTransport *transport = nullptr;
     EspChip chip = EspChip::ChipUnknown;
     Slip::Decoder decoder; // lives across commands; reset only by sync
+    quint32 flashSize = 0; // as given with SPI_SET_PARAMS; 0 before
     QString lastError;
 
 private:

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -14,6 +15,11 @@ namespace {
 
 constexpr qint64 kReadChunk = 1 << 20;
 constexpr int kMaxRecordBytes = 255 + 5;
+// A record is at most 521 characters (":" and 260 bytes in hex digits); this
+// leaves room for blanks around it and the line end. A line that runs on past
+// it can never be a record, so the reader gives up on it there instead of
+// holding the rest of the line, however long.
+constexpr qint64 kMaxLineLength = 1024;
 constexpr quint64 kAddressSpace = Q_UINT64_C(0x100000000);
 constexpr char kDigits[] = "0123456789ABCDEF";
 
@@ -125,7 +131,8 @@ public:
     {
     }
 
-    // One line as read, line end included. False with error set on a bad line.
+    // One line as read, without its line feed. False with error set on a
+    // bad line.
     bool readLine(const char *p, const char *e);
     bool finish(QString *err, HexParseStats *stats);
 
@@ -138,6 +145,18 @@ private:
         return false;
     }
     bool record(const quint8 *bytes, int length);
+    bool nonHex()
+    {
+        return fail(QCoreApplication::translate("IntelHex", "ký tự không phải hex hoặc số ký tự lẻ"));
+    }
+    // What a line holds before its hex digits.
+    enum class LineStart { Blank, Digits, Bad };
+    // Trims the line and counts it; for Digits p is left after the ':', for
+    // Bad the error is set.
+    LineStart startLine(const char *&p, const char *&e);
+    // The first kMaxLineLength bytes of a line that goes on past them: the
+    // checks its start can fail come first, in their usual order.
+    bool rejectLongLine(const char *p, const char *e);
 
     MemoryImage &image;
     SegmentAppender appender;
@@ -151,7 +170,7 @@ private:
     bool hasStartLinear = false;
 };
 
-bool HexReader::readLine(const char *p, const char *e)
+HexReader::LineStart HexReader::startLine(const char *&p, const char *&e)
 {
     while (p < e && isBlank(*p))
         ++p;
@@ -159,17 +178,44 @@ bool HexReader::readLine(const char *p, const char *e)
         --e;
     ++lineCount;
     if (p == e)
-        return true;
-    if (eofSeen)
-        return fail(QCoreApplication::translate("IntelHex", "có dữ liệu sau record EOF"));
-    if (*p != ':')
-        return fail(QCoreApplication::translate("IntelHex", "thiếu dấu ':' ở đầu dòng"));
+        return LineStart::Blank;
+    if (eofSeen) {
+        fail(QCoreApplication::translate("IntelHex", "có dữ liệu sau record EOF"));
+        return LineStart::Bad;
+    }
+    if (*p != ':') {
+        fail(QCoreApplication::translate("IntelHex", "thiếu dấu ':' ở đầu dòng"));
+        return LineStart::Bad;
+    }
     ++p;
+    return LineStart::Digits;
+}
+
+bool HexReader::rejectLongLine(const char *p, const char *e)
+{
+    const LineStart start = startLine(p, e);
+    if (start == LineStart::Bad)
+        return false;
+    if (start == LineStart::Digits && std::any_of(p, e, [](char c) { return kHex.value[uchar(c)] & 0x80; }))
+        return nonHex();
+    return fail(QCoreApplication::translate("IntelHex", "dòng dài hơn %1 ký tự - không thể là một record")
+                    .arg(QString::number(kMaxLineLength)));
+}
+
+bool HexReader::readLine(const char *p, const char *e)
+{
+    if (e - p > kMaxLineLength)
+        return rejectLongLine(p, p + kMaxLineLength);
+    switch (startLine(p, e)) {
+    case LineStart::Blank:
+        return true;
+    case LineStart::Bad:
+        return false;
+    case LineStart::Digits:
+        break;
+    }
 
     const qint64 chars = e - p;
-    const auto nonHex = [this] {
-        return fail(QCoreApplication::translate("IntelHex", "ký tự không phải hex hoặc số ký tự lẻ"));
-    };
     if (chars % 2 != 0)
         return nonHex();
     // Every character is checked, but only as many bytes as a valid record
@@ -297,6 +343,11 @@ void appendRecord(QByteArray &out, quint8 type, quint16 address, const char *dat
 bool IntelHex::parse(QIODevice &device, MemoryImage &image, QString *err, HexParseStats *stats)
 {
     HexReader reader(image);
+    const auto failed = [&reader, err] {
+        if (err)
+            *err = reader.error;
+        return false;
+    };
     // Large blocks for big files; no more than needed for small ones.
     qint64 chunk = kReadChunk;
     if (!device.isSequential())
@@ -312,21 +363,20 @@ bool IntelHex::parse(QIODevice &device, MemoryImage &image, QString *err, HexPar
         const char *p = buffer.constData();
         const char *end = p + held + got;
         while (const char *nl = static_cast<const char *>(memchr(p, '\n', size_t(end - p)))) {
-            if (!reader.readLine(p, nl + 1)) {
-                if (err)
-                    *err = reader.error;
-                return false;
-            }
+            if (!reader.readLine(p, nl))
+                return failed();
             p = nl + 1;
         }
         held = end - p;
+        // A line already too long fails here, before the rest of it is read.
+        if (held > kMaxLineLength) {
+            reader.readLine(p, end);
+            return failed();
+        }
         memmove(buffer.data(), p, size_t(held));
     }
-    if (held > 0 && !reader.readLine(buffer.constData(), buffer.constData() + held)) {
-        if (err)
-            *err = reader.error;
-        return false;
-    }
+    if (held > 0 && !reader.readLine(buffer.constData(), buffer.constData() + held))
+        return failed();
     return reader.finish(err, stats);
 }
 

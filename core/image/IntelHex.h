@@ -26,7 +26,8 @@ namespace IntelHex {
 // Reads records from an open device to its end and adds their data to
 // image (not cleared first). stats is filled only when the input was read
 // to its end. On failure the data of the lines before the bad one stay in
-// image.
+// image. A line longer than any record can be fails before the rest of it
+// is read, so a huge file without line feeds costs no more than a small one.
 bool parse(QIODevice &device, MemoryImage &image, QString *err = nullptr, HexParseStats *stats = nullptr);
 bool parseFile(const QString &path, MemoryImage &image, QString *err = nullptr, HexParseStats *stats = nullptr);
 

@@ -46,6 +46,19 @@ void QtSerialTransport::dropPort()
     openedName.clear();
 }
 
+bool QtSerialTransport::deviceGone(QSerialPort::SerialPortError ioError)
+{
+    // A vanished USB adapter reports a resource error; a hung-up line (end
+    // of file on a tty) a read or write error of the call that met it.
+    const QSerialPort::SerialPortError error = serialPort->error();
+    if (error != QSerialPort::ResourceError && error != ioError)
+        return false;
+    dropPort();
+    lost = true;
+    lastError = tr("Mất kết nối cổng (thiết bị bị rút?)");
+    return true;
+}
+
 bool QtSerialTransport::open(const QString &port, int baud, QSerialPort::Parity parity)
 {
     close();
@@ -79,6 +92,7 @@ bool QtSerialTransport::open(const QString &port, int baud, QSerialPort::Parity 
 void QtSerialTransport::close()
 {
     dropPort();
+    lost = false;
 }
 
 bool QtSerialTransport::isOpen() const
@@ -99,23 +113,32 @@ QString QtSerialTransport::errorString() const
 bool QtSerialTransport::write(const QByteArray &data)
 {
     if (!isOpen()) {
-        lastError = tr("Cổng chưa mở");
+        if (!lost)
+            lastError = tr("Cổng chưa mở");
         return false;
     }
     if (trace)
         trace(QLatin1String("TX ") + traceBytes(data));
+    // Only an error of this write may count as the device gone.
+    if (serialPort->error() != QSerialPort::NoError)
+        serialPort->clearError();
     if (serialPort->write(data) != data.size()) {
-        lastError = serialPort->errorString();
+        if (!deviceGone(QSerialPort::WriteError))
+            lastError = serialPort->errorString();
         return false;
     }
     // Hand the bytes to the driver now instead of after a poll for writability.
     serialPort->flush();
+    if (deviceGone(QSerialPort::WriteError))
+        return false;
     QElapsedTimer timer;
     timer.start();
     for (;;) {
         if (serialPort->bytesToWrite() == 0)
             return true;
         const bool progressed = serialPort->waitForBytesWritten(kWriteWaitMs);
+        if (!progressed && deviceGone(QSerialPort::WriteError))
+            return false;
         if (progressed && timer.elapsed() <= kWriteTotalMs)
             continue;
         if (serialPort->bytesToWrite() > 0) {
@@ -129,8 +152,10 @@ QByteArray QtSerialTransport::read(int count, int timeoutMs)
 {
     QByteArray result;
     if (!isOpen()) {
-        // A stale text from an earlier call would mislead the caller.
-        lastError = tr("Cổng chưa mở");
+        // A stale text from an earlier call would mislead the caller; a
+        // device that vanished stays the reason.
+        if (!lost)
+            lastError = tr("Cổng chưa mở");
         return result;
     }
     if (count <= 0)
@@ -163,13 +188,9 @@ QByteArray QtSerialTransport::read(int count, int timeoutMs)
             serialPort->clearError();
         if (serialPort->waitForReadyRead(int(left)))
             continue;
-        const QSerialPort::SerialPortError error = serialPort->error();
-        // A vanished USB adapter reports a resource error; a hung-up line
-        // (end of file on the tty) a read error.
-        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-            lastError = tr("Mất kết nối cổng (thiết bị bị rút?)");
+        if (deviceGone(QSerialPort::ReadError))
             break;
-        }
+        const QSerialPort::SerialPortError error = serialPort->error();
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
             // A wait that fails at once would otherwise spin until the deadline.
             lastError = serialPort->errorString();

@@ -32,6 +32,9 @@ public:
 };
 
 // ISerialTransport over QSerialPort, living on the thread that opens it.
+// When the port's device vanishes (a USB adapter unplugged) the transport
+// closes the port itself: isOpen() turns false, and until the next open
+// every call names that loss instead of a closed port.
 class QtSerialTransport : public ISerialTransport
 {
     Q_DECLARE_TR_FUNCTIONS(QtSerialTransport)
@@ -59,8 +62,10 @@ public:
 
 private:
     void dropPort();
+    bool deviceGone(QSerialPort::SerialPortError ioError);
 
     std::unique_ptr<QSerialPort> serialPort;
     QString lastError;
     QString openedName; // QSerialPort::portName() drops "/dev/" on Unix
+    bool lost = false;  // the port was closed because its device vanished
 };

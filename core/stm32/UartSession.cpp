@@ -99,6 +99,25 @@ void UartSession::disconnectChip()
     pid = 0;
 }
 
+bool UartSession::portVanished(QString *reason)
+{
+    // The transport closes a port whose device vanished. The chip is gone
+    // with it; the transport's text is the reason, which the bootloader's
+    // own texts can hide behind a protection hint.
+    if (!transport || transport->isOpen())
+        return false;
+    if (reason)
+        *reason = transport->errorString();
+    disconnectChip();
+    return true;
+}
+
+QString UartSession::stepFailure()
+{
+    QString reason;
+    return portVanished(&reason) ? reason : bootloader->lastError;
+}
+
 bool UartSession::connectChip(const ConnectOptions &options)
 {
     disconnectChip();
@@ -135,6 +154,9 @@ bool UartSession::connectChip(const ConnectOptions &options)
                 log(2, tr("Không điều khiển được DTR/RTS trên cổng này"));
         }
         if (!bootloader->init(1)) {
+            QString lost;
+            if (portVanished(&lost))
+                return fail(lost);
             log(2, tr("Lần %1/%2: chưa đồng bộ được").arg(QString::number(attempt), QString::number(attempts)));
             if (attempt < attempts)
                 continue;
@@ -143,13 +165,13 @@ bool UartSession::connectChip(const ConnectOptions &options)
             return fail(reason);
         }
         if (!bootloader->get()) {
-            const QString reason = tr("Lệnh Get thất bại: %1").arg(bootloader->lastError);
+            const QString reason = tr("Lệnh Get thất bại: %1").arg(stepFailure());
             disconnectChip();
             return fail(reason);
         }
         quint16 id = 0;
         if (!bootloader->getId(id)) {
-            const QString reason = tr("Lệnh Get ID thất bại: %1").arg(bootloader->lastError);
+            const QString reason = tr("Lệnh Get ID thất bại: %1").arg(stepFailure());
             disconnectChip();
             return fail(reason);
         }
@@ -158,6 +180,9 @@ bool UartSession::connectChip(const ConnectOptions &options)
         connected = true;
         flashSizeKB = info.defaultFlashKB;
         readFlashSize();
+        QString lost;
+        if (portVanished(&lost))
+            return fail(lost);
         log(1, infoText());
         return true;
     }
@@ -224,7 +249,7 @@ bool UartSession::read(quint32 address, quint32 length, QByteArray &out)
             return fail(cancelledText());
         const int count = int(qMin<quint32>(length - quint32(out.size()), kMaxTransfer));
         if (!bootloader->readMemory(address + quint32(out.size()), count, chunk))
-            return fail(bootloader->lastError);
+            return fail(stepFailure());
         out.append(chunk);
         progress(out.size(), length, label);
     }
@@ -252,6 +277,10 @@ bool UartSession::write(const MemoryImage &image)
             ok = bootloader->writeMemory(block.address, block.data);
             if (ok)
                 break;
+            // No retry can reach a device that is gone.
+            QString lost;
+            if (portVanished(&lost))
+                return fail(tr("Ghi thất bại tại %1: %2").arg(util::hex32(block.address), lost));
             log(2, tr("Ghi %1 lỗi (lần %2): %3")
                        .arg(util::hex32(block.address), QString::number(attempt), bootloader->lastError));
             const QString reason = bootloader->lastError;
@@ -295,6 +324,9 @@ bool UartSession::verify(const MemoryImage &image)
             ok = bootloader->readMemory(block.address, int(block.data.size()), flash);
             if (ok)
                 break;
+            QString lost;
+            if (portVanished(&lost))
+                return fail(tr("Đọc lại tại %1 thất bại: %2").arg(util::hex32(block.address), lost));
             const QString reason = bootloader->lastError;
             transport->clearInput();
             bootloader->init(kResyncAttempts);
@@ -374,7 +406,7 @@ bool UartSession::massErase()
     log(1, tr("Mass erase toàn bộ flash (có thể mất tới vài chục giây)..."));
     progress(0, 1, QStringLiteral("Mass erase"));
     if (!bootloader->massErase(kMassEraseMs))
-        return fail(tr("Mass erase thất bại: %1").arg(bootloader->lastError));
+        return fail(tr("Mass erase thất bại: %1").arg(stepFailure()));
     progress(1, 1, QStringLiteral("Mass erase"));
     log(1, QStringLiteral("Mass erase xong sau %1 ms").arg(timer.elapsed()));
     return true;
@@ -397,8 +429,7 @@ bool UartSession::erasePageList(const QList<quint32> &pages)
         progress(start, count, label);
         if (!bootloader->erasePages(batch, timeoutMs))
             return fail(tr("Xóa page/sector %1..%2 thất bại: %3")
-                            .arg(QString::number(batch.first()), QString::number(batch.last()),
-                                 bootloader->lastError));
+                            .arg(QString::number(batch.first()), QString::number(batch.last()), stepFailure()));
     }
     progress(count, count, label);
     return true;
@@ -424,7 +455,7 @@ bool UartSession::go(quint32 address)
         return fail(notConnectedText());
     log(1, QStringLiteral("Go -> %1").arg(util::hex32(address)));
     if (!bootloader->go(address))
-        return fail(tr("Lệnh Go thất bại: %1").arg(bootloader->lastError));
+        return fail(tr("Lệnh Go thất bại: %1").arg(stepFailure()));
     // The chip now runs the code; the bootloader no longer listens.
     disconnectChip();
     return true;
@@ -455,7 +486,7 @@ bool UartSession::unprotectRead()
         return fail(notConnectedText());
     log(2, tr("Readout Unprotect: TOÀN BỘ flash sẽ bị xóa"));
     if (!bootloader->readoutUnprotect())
-        return fail(bootloader->lastError);
+        return fail(stepFailure());
     log(1, tr("Đã gỡ RDP, chip đang reset..."));
     return reinitAfterReset(500);
 }
@@ -465,7 +496,7 @@ bool UartSession::unprotectWrite()
     if (!connected)
         return fail(notConnectedText());
     if (!bootloader->writeUnprotect())
-        return fail(bootloader->lastError);
+        return fail(stepFailure());
     log(1, tr("Đã gỡ write protection, chip đang reset..."));
     return reinitAfterReset(300);
 }
@@ -474,6 +505,6 @@ bool UartSession::reinitAfterReset(int pauseMs)
 {
     QThread::msleep(ulong(pauseMs));
     if (!bootloader->init(kReinitAttempts) || !bootloader->get())
-        return fail(tr("Không đồng bộ lại được sau khi chip reset: %1").arg(bootloader->lastError));
+        return fail(tr("Không đồng bộ lại được sau khi chip reset: %1").arg(stepFailure()));
     return true;
 }

@@ -69,6 +69,8 @@ private:
     bool massErase();
     void readFlashSize();
     void applyTrace();
+    bool portVanished(QString *reason);
+    QString stepFailure();
 
     TransportFactory makeTransport;
     std::unique_ptr<ISerialTransport> transport;

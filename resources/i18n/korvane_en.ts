@@ -415,6 +415,20 @@ Size        Section                                  File
         <source>Đã loại bỏ</source>
         <translation>Discarded</translation>
     </message>
+    <message>
+        <source>Không đủ bộ nhớ để lập báo cáo của file này</source>
+        <translation>Not enough memory to build the report of this file</translation>
+    </message>
+    <message>
+        <source>... (còn %1 section không liệt kê)</source>
+        <translation>... (%1 more sections not listed)</translation>
+    </message>
+    <message>
+        <source>... (còn %1 dòng không hiển thị)
+</source>
+        <translation>... (%1 more lines not shown)
+</translation>
+    </message>
 </context>
 <context>
     <name>BinaryViewDialog</name>
@@ -657,6 +671,18 @@ Size        Section                                  File
     <message>
         <source>bắt đầu bằng %1</source>
         <translation>it begins with %1</translation>
+    </message>
+    <message>
+        <source>Không đủ bộ nhớ - lệnh đã dừng</source>
+        <translation>Not enough memory - the command was stopped</translation>
+    </message>
+    <message>
+        <source>Script %1: dòng %2 dài hơn %3 byte</source>
+        <translation>Script %1: line %2 is longer than %3 bytes</translation>
+    </message>
+    <message>
+        <source>Không đọc được script %1: %2</source>
+        <translation>Could not read script %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1219,6 +1245,10 @@ Size        Section                                  File
     <message>
         <source>File HEX không chứa record dữ liệu nào</source>
         <translation>The HEX file contains no data records</translation>
+    </message>
+    <message>
+        <source>dòng dài hơn %1 ký tự - không thể là một record</source>
+        <translation>line longer than %1 characters - cannot be a record</translation>
     </message>
 </context>
 <context>
@@ -2092,6 +2122,10 @@ Plug in the USB-UART / ST-Link and wait a few seconds, or check the driver in De
     <message>
         <source>Không ghi được %1</source>
         <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>%1 đường (tối đa), %2 mẫu; các tên mới bị bỏ qua</source>
+        <translation>%1 lines (maximum), %2 samples; new names are ignored</translation>
     </message>
 </context>
 <context>

@@ -345,6 +345,19 @@ Kích thước  Section                                  File
         <source>Đã loại bỏ</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Không đủ bộ nhớ để lập báo cáo của file này</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>... (còn %1 section không liệt kê)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>... (còn %1 dòng không hiển thị)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>BinaryViewDialog</name>
@@ -581,6 +594,18 @@ Kích thước  Section                                  File
     </message>
     <message>
         <source>bắt đầu bằng %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đủ bộ nhớ - lệnh đã dừng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Script %1: dòng %2 dài hơn %3 byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Không đọc được script %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1140,6 +1165,10 @@ Kích thước  Section                                  File
     </message>
     <message>
         <source>File HEX không chứa record dữ liệu nào</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>dòng dài hơn %1 ký tự - không thể là một record</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1999,6 +2028,10 @@ Cắm USB-UART / ST-Link rồi đợi vài giây, hoặc kiểm tra driver trong
     </message>
     <message>
         <source>Không ghi được %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 đường (tối đa), %2 mẫu; các tên mới bị bỏ qua</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,8 +2,10 @@
 // binary and ESP images, the file checks, and the saved text.
 
 #include "BinaryReport.h"
+#include "ElfBuilder.h"
 #include "EspImageBuilder.h"
 #include "IntelHex.h"
+#include "SavedReport.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@
 
 using Kind = BinaryReport::Result::Kind;
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(BinaryReport::LineEnd)
 
 namespace {
 
@@ -41,6 +44,47 @@ QString vectorBlock(const BinaryReport::Result &r)
     const QString layout = r.pages.value(0).text;
     const qsizetype at = layout.indexOf(QStringLiteral("\nBẢNG VECTOR"));
     return at < 0 ? QString() : layout.mid(at);
+}
+
+// Keeps what is written to it and the largest single write; refuses every
+// write after the first refuseAfter bytes.
+class RecordingDevice : public QIODevice
+{
+public:
+    explicit RecordingDevice(qint64 refuseAfter = -1)
+        : refuseAfter(refuseAfter)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    QByteArray bytes;
+    qint64 largestWrite = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (refuseAfter >= 0 && bytes.size() + size > refuseAfter)
+            return -1;
+        bytes.append(data, size);
+        largestWrite = qMax(largestWrite, size);
+        return size;
+    }
+
+private:
+    qint64 refuseAfter;
+};
+
+// A GNU ld map header and an output section of that name, 16 MiB long.
+QByteArray mapWithSection(const QByteArray &name)
+{
+    return "Linker script and memory map\n\n" + name + " 0x08000000 0x1000000\n";
+}
+
+QByteArray arHeader(const QByteArray &name, qsizetype size)
+{
+    QByteArray h = name.leftJustified(16, ' ') + QByteArray(32, ' ') + QByteArray::number(size).leftJustified(10, ' ');
+    return h + "`\n";
 }
 
 QByteArray hexFile(const QMap<quint32, QByteArray> &segments)
@@ -70,6 +114,11 @@ private slots:
     void espApplication();
     void espPartitionTable();
     void savedText();
+    void savedTextInPieces_data();
+    void savedTextInPieces();
+    void savedTextToARefusingDevice();
+    void craftedFilesStayWithinTheLimit_data();
+    void craftedFilesStayWithinTheLimit();
     void headerOfOddNames();
 
 private:
@@ -364,7 +413,7 @@ void tst_BinaryReport::savedText()
 {
     const QString path = fixture(QStringLiteral("fw.hex"));
     const BinaryReport::Result r = BinaryReport::analyze(path, 0);
-    const QString text = BinaryReport::savedText(path, r);
+    const QString text = QString::fromUtf8(savedReport(path, r));
     QVERIFY(text.startsWith(QStringLiteral("fw.hex  —  Intel HEX\n%1\n\n===== Layout =====\nFile        : ")
                                 .arg(r.summary)));
     QCOMPARE(text.count(QStringLiteral("\n\n\n===== Hex dump =====\n")), 1);
@@ -374,9 +423,123 @@ void tst_BinaryReport::savedText()
                               + QStringLiteral("\n===== Hex dump =====\n\n").size());
 
     const BinaryReport::Result failed = BinaryReport::analyze(dir.filePath(QStringLiteral("none.elf")), 0);
-    QCOMPARE(BinaryReport::savedText(dir.filePath(QStringLiteral("none.elf")), failed),
+    QCOMPARE(QString::fromUtf8(savedReport(dir.filePath(QStringLiteral("none.elf")), failed)),
              QStringLiteral("%1\nLỗi: %2\n").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("none.elf"))),
                                                  failed.error));
+}
+
+void tst_BinaryReport::savedTextInPieces_data()
+{
+    QTest::addColumn<BinaryReport::LineEnd>("lineEnd");
+    QTest::newRow("line feeds") << BinaryReport::LineEnd::Lf;
+    QTest::newRow("CR LF") << BinaryReport::LineEnd::CrLf;
+}
+
+// The saved text goes out a piece at a time, never a whole page of a
+// megabyte at once; a character whose two UTF-16 halves fall into different
+// pieces arrives whole, and every line feed becomes the chosen line end.
+void tst_BinaryReport::savedTextInPieces()
+{
+    QFETCH(BinaryReport::LineEnd, lineEnd);
+    BinaryReport::Result r;
+    r.format = QStringLiteral("ELF (elf32-littlearm)");
+    r.summary = QStringLiteral("một tóm tắt");
+    QString page;
+    for (int i = 0; page.size() < 1048576; ++i)
+        page += QStringLiteral("dòng %1 — 🔧\n").arg(i);
+    r.pages = {{QStringLiteral("Tổng quan"), QStringLiteral("ngắn\n")}, {QStringLiteral("Symbol"), page}};
+    const QString path = QStringLiteral("/tmp/fw.elf");
+    RecordingDevice device;
+    QVERIFY(BinaryReport::writeSavedText(device, path, r, lineEnd));
+
+    QString expected = BinaryReport::headerText(path, r) + QStringLiteral("\n===== Tổng quan =====\nngắn\n\n")
+                       + QStringLiteral("\n===== Symbol =====\n") + page + QLatin1Char('\n');
+    if (lineEnd == BinaryReport::LineEnd::CrLf)
+        expected.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    QCOMPARE(QString::fromUtf8(device.bytes), expected);
+    QCOMPARE(device.bytes, expected.toUtf8());
+    QVERIFY2(device.largestWrite <= 256 * 1024, qPrintable(QString::number(device.largestWrite)));
+}
+
+void tst_BinaryReport::savedTextToARefusingDevice()
+{
+    const QString path = fixture(QStringLiteral("fw.hex"));
+    const BinaryReport::Result r = BinaryReport::analyze(path, 0);
+    RecordingDevice whole;
+    QVERIFY(BinaryReport::writeSavedText(whole, path, r));
+    RecordingDevice refusing(whole.bytes.size() - 1);
+    QVERIFY(!BinaryReport::writeSavedText(refusing, path, r));
+}
+
+void tst_BinaryReport::craftedFilesStayWithinTheLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("leftOut"); // what the cut text says, or ""
+
+    const QString lines = QStringLiteral("dòng không hiển thị)\n");
+    {
+        // 4,000 segments over all memory, each holding all 200 sections.
+        elfbuild::Builder b;
+        for (int i = 0; i < 200; ++i) {
+            b.sections.append(elfbuild::section(".s" + QByteArray::number(i), 8, 0x3, 0x20000000 + 16 * i));
+            b.sections.last().size = 16;
+        }
+        for (int i = 0; i < 4000; ++i)
+            b.segments.append(elfbuild::segment(1, 6, 0, 0, 0, 0xFFFFFFFF));
+        QTest::newRow("ELF segments over all memory") << "segments.elf" << b.build()
+                                                      << QStringLiteral(" section không liệt kê)\n");
+    }
+    {
+        // 5,000 symbols in one section whose name is 4,000 characters long.
+        elfbuild::Builder b;
+        b.sections = {elfbuild::section(QByteArray(4000, 'n'), 1, 0x6, 0x1000, QByteArray(16, 't'))};
+        QList<elfbuild::Sym> symbols;
+        for (int i = 0; i < 5000; ++i)
+            symbols.append(elfbuild::symbol("s" + QByteArray::number(i), 0x1000));
+        b.addSymbols(symbols);
+        QTest::newRow("ELF symbols of one long-named section") << "symbols.elf" << b.build() << lines;
+    }
+    {
+        // 1,000 members all named by one long name of 20,000 characters.
+        QByteArray a = "!<arch>\n" + arHeader("//", 20002) + QByteArray(20000, 'm') + "/\n";
+        for (int i = 0; i < 1000; ++i)
+            a += arHeader("/0", 0);
+        QTest::newRow("archive members of one long name") << "names.a" << a << QString();
+    }
+    {
+        // 5,000 input sections under an output section of 4,000 characters.
+        QByteArray map = mapWithSection(QByteArray(4000, 'o'));
+        for (int i = 0; i < 5000; ++i)
+            map += " .t" + QByteArray::number(i) + " 0x08000000 0x4 a.o\n";
+        QTest::newRow("map inputs of a long output section") << "inputs.map" << map << lines;
+    }
+    {
+        // 5,000 symbols in one input section of an object named by 4,000
+        // characters.
+        QByteArray map = mapWithSection(".text") + " .text 0x08000000 0x100 " + QByteArray(4000, 'b') + ".o\n";
+        for (int i = 0; i < 5000; ++i)
+            map += "                0x08000000                s" + QByteArray::number(i) + "\n";
+        QTest::newRow("map symbols of a long-named object") << "symbols.map" << map << lines;
+    }
+}
+
+// Files that repeat what they hold once: the saved text holds at most 16
+// characters for each byte of the file and 1 Mi more, and a cut page says
+// how much it left out.
+void tst_BinaryReport::craftedFilesStayWithinTheLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, leftOut);
+    const QString path = write(name, bytes);
+    const BinaryReport::Result r = BinaryReport::analyze(path, 0);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    const QString text = QString::fromUtf8(savedReport(path, r));
+    QVERIFY2(text.size() <= 16 * bytes.size() + 1048576,
+             qPrintable(QStringLiteral("%1 characters for %2 bytes").arg(text.size()).arg(bytes.size())));
+    if (!leftOut.isEmpty())
+        QVERIFY(text.contains(leftOut));
 }
 
 // A name with markup characters and "%2" shows as it is: escaped in the

@@ -2,6 +2,7 @@
 // execute's signals, and the "help", "sleep" and "script" commands.
 
 #include "CommandEngine.h"
+#include "FakeBackend.h"
 #include "FileFaults.h"
 #include "SignalLog.h"
 
@@ -88,6 +89,10 @@ private slots:
     void scriptOfASpecialFile_data();
     void scriptOfASpecialFile();
     void shutdownDropsQueuedLines();
+    void scriptLineLimit_data();
+    void scriptLineLimit();
+    void outOfMemoryEndsTheCommand_data();
+    void outOfMemoryEndsTheCommand();
 
 private:
     QTemporaryDir dir;
@@ -599,6 +604,91 @@ void TestCommandEngine::shutdownDropsQueuedLines()
     QTRY_COMPARE_WITH_TIMEOUT(log.only(QStringLiteral("commandFinished")),
                               QStringList{"commandFinished\tsleep 60000\t6"}, 10000);
     QCOMPARE(log.lines.last(), QStringLiteral("commandFinished\tsleep 60000\t6"));
+}
+
+void TestCommandEngine::scriptLineLimit_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("messages"); // %1: the script's path
+
+    const int limit = 1 << 20;
+    const QByteArray command("sleep 0");
+    const QByteArray longest = command + QByteArray(limit - command.size(), ' ');
+    QTest::newRow("1 MiB line runs") << longest + "\n" << 0 << QStringList{"4\t> sleep 0"};
+    QTest::newRow("1 MiB line with CR LF runs") << longest + "\r\nsleep 0" << 0
+                                                << QStringList{"4\t> sleep 0", "4\t> sleep 0"};
+    QTest::newRow("one byte more stops the script")
+        << command + "\n" + longest + " \n" + command + "\n" << 5
+        << QStringList{"4\t> sleep 0", "3\tScript %1: dòng 2 dài hơn 1048576 byte"};
+    QTest::newRow("no line feed at all, like a sparse file")
+        << QByteArray(3 * limit, '\0') << 5 << QStringList{"3\tScript %1: dòng 1 dài hơn 1048576 byte"};
+}
+
+void TestCommandEngine::scriptLineLimit()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+    QFETCH(QStringList, messages);
+
+    const QString path = writeFile(QStringLiteral("long-lines.txt"), content);
+    CommandEngine engine;
+    SignalLog log(&engine);
+    QCOMPARE(engine.execute(QStringLiteral("script ") + path), result);
+    QStringList expected{QStringLiteral("4\t> script ") + path};
+    for (const QString &message : messages)
+        expected << (message.contains(QLatin1String("%1")) ? message.arg(path) : message);
+    QCOMPARE(log.messages(true), expected);
+}
+
+void TestCommandEngine::outOfMemoryEndsTheCommand_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString outOfMemory = QStringLiteral("3\tKhông đủ bộ nhớ - lệnh đã dừng");
+    QTest::newRow("a command") << "dump 0x08000000 16; help" << QStringList{"4\t> dump 0x08000000 16", outOfMemory};
+    QTest::newRow("a script line")
+        << "script %1"
+        << QStringList{"4\t> script %1", "4\t> sleep 0", "4\t> dump 0x08000000 16", outOfMemory,
+                       "3\tScript dừng ở dòng 2"};
+}
+
+// std::bad_alloc inside a command must not reach the worker thread's event
+// loop, which would end the program; the line fails and the next one runs.
+void TestCommandEngine::outOfMemoryEndsTheCommand()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, messages);
+
+    const QString script = writeFile(QStringLiteral("oom.txt"), "sleep 0\ndump 0x08000000 16\nsleep 0\n");
+    line = line.arg(script);
+    for (QString &message : messages)
+        message = message.arg(script);
+
+    ThreadedEngine host;
+    QMetaObject::invokeMethod(
+        host.engine,
+        [engine = host.engine] {
+            auto fake = std::make_unique<FakeBackend>();
+            fake->connected = true;
+            fake->onCall = [](FakeBackend &, const QString &operation) {
+                if (operation == QLatin1String("read"))
+                    throw std::bad_alloc();
+            };
+            engine->attach(std::move(fake));
+        },
+        Qt::BlockingQueuedConnection);
+    SignalLog log(host.engine);
+    host.post(line);
+    host.post(QStringLiteral("sleep 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.only(QStringLiteral("commandFinished")).size(), 2, 10000);
+    QCOMPARE(log.only(QStringLiteral("commandFinished")),
+             (QStringList{QStringLiteral("commandFinished\t%1\t5").arg(line), "commandFinished\tsleep 0\t0"}));
+    messages << QStringLiteral("4\t> sleep 0");
+    QCOMPARE(log.messages(true), messages);
+    QCOMPARE(log.only(QStringLiteral("busyChanged")),
+             (QStringList{"busyChanged\t1", "busyChanged\t0", "busyChanged\t1", "busyChanged\t0"}));
 }
 
 QTEST_GUILESS_MAIN(TestCommandEngine)

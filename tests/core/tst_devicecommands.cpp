@@ -8,12 +8,15 @@
 #include "FlashBackend.h"
 #include "IntelHex.h"
 #include "SignalLog.h"
+#include "SimEspBoard.h"
 #include "SimSerialTransport.h"
 #include "SimStm32Board.h"
+#include "TestFiles.h"
 #include "Util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +53,36 @@ struct Rig {
     }
 };
 
+// An engine whose "connect esp32 sim" and "connect sim" reach simulated
+// boards in process, on transports with a virtual clock.
+struct SimRig {
+    SimEspBoard esp;
+    SimStm32Board stm32;
+    CommandEngine engine;
+    SignalLog log{&engine};
+
+    SimRig()
+    {
+        engine.espTransportFactory = [this] { return transportOn(&esp); };
+        engine.uartTransportFactory = [this] { return transportOn(&stm32); };
+    }
+    static std::unique_ptr<ISerialTransport> transportOn(SimDevice *device)
+    {
+        auto transport = std::make_unique<SimSerialTransport>(device);
+        transport->setVirtualTime(true);
+        return transport;
+    }
+};
+
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -84,6 +117,10 @@ private slots:
     void readWritesIntelHex();
     void loadedImageIsUsedAndKept();
     void flashAndReadBackThroughSimulatedBoard();
+    void lateAnswerNeverAnswersALaterRequest_data();
+    void lateAnswerNeverAnswersALaterRequest();
+    void vanishedAdapterEndsTheConnection_data();
+    void vanishedAdapterEndsTheConnection();
 
 private:
     QTemporaryDir dir;
@@ -522,11 +559,7 @@ void TestDeviceCommands::readOntoAFullDisk()
         result = rig.engine.execute(QStringLiteral("read 0x08000000 %1 %2").arg(length, path));
     }
     QCOMPARE(result, 5);
-    const QStringList messages = rig.log.messages();
-    QCOMPARE(messages.size(), 1);
-    const QString prefix = QStringLiteral("3\tKhông ghi được %1: ").arg(path);
-    QVERIFY2(messages.first().startsWith(prefix) && messages.first().size() > prefix.size(),
-             qPrintable(messages.first()));
+    QCOMPARE(rig.log.messages(), QStringList{QStringLiteral("3\tKhông ghi được %1: %2").arg(path, disk.reason())});
     QCOMPARE(readAll(path), QByteArray("earlier dump"));
     QCOMPARE(disk.files(), QStringList{name});
 #endif
@@ -624,6 +657,81 @@ void TestDeviceCommands::flashAndReadBackThroughSimulatedBoard()
     QCOMPARE(board.memory(0x08000000, int(firmware.size())), firmware);
     QCOMPARE(board.jumpAddress(), 0x08000000u);
     QCOMPARE(readAll(back), firmware);
+}
+
+void TestDeviceCommands::lateAnswerNeverAnswersALaterRequest_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("timedOut"); // the line whose answer comes after its time-out
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("saved"); // what "next" saved, to hold the flash's bytes
+
+    // The MD5 of 0x10000 must not pass for that of a region never written.
+    QTest::newRow("MD5 of a write") << "delay,op=0x13,value=3500" << "flash app64.bin 0x10000 --no-verify"
+                                    << "verify app64.bin 0x110000" << 4 << "";
+    // Nor one 64-byte chunk for the next.
+    QTest::newRow("chunk of a read") << "delay,op=0x0e,nth=5,value=3500" << "read 0x10000 7000 first.bin"
+                                     << "read 0x10000 7000 second.bin" << 0 << "second.bin";
+}
+
+void TestDeviceCommands::lateAnswerNeverAnswersALaterRequest()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, timedOut);
+    QFETCH(QString, next);
+    QFETCH(QString, saved);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("app64.bin")), noise(0x10000, 1)));
+    SimRig rig;
+    rig.esp.loadFlash(noise(0x10000, 2), 0x10000);
+    QCOMPARE(rig.engine.execute(QStringLiteral("connect esp32 sim")), 0);
+    rig.esp.addFault(*EspFault::parse(fault));
+    QCOMPARE(rig.engine.execute(timedOut), 3);
+    QTEST(rig.engine.execute(next), "result");
+    if (!saved.isEmpty())
+        QCOMPARE(readAll(dir.filePath(saved)), rig.esp.flashBytes(0x10000, 7000));
+}
+
+void TestDeviceCommands::vanishedAdapterEndsTheConnection_data()
+{
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("failure"); // a pattern
+    const QString lost = QStringLiteral(": Mất kết nối cổng \\(thiết bị bị rút\\?\\)$");
+    QTest::newRow("ESP32") << "connect esp32 sim" << "unplug,op=0x11,nth=3" << "0x10000"
+                           << QStringLiteral("^3\tGhi khối 3/\\d+ tại 0x00010000") + lost;
+    QTest::newRow("UART") << "connect sim --reset direct" << "unplug,cmd=0x31,nth=5" << "0x08000000"
+                          << QStringLiteral("^3\tGhi thất bại tại 0x08000400") + lost;
+}
+
+void TestDeviceCommands::vanishedAdapterEndsTheConnection()
+{
+    QFETCH(QString, connect);
+    QFETCH(QString, fault);
+    QFETCH(QString, address);
+    QFETCH(QString, failure);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("app64.bin")), noise(0x10000, 1)));
+    SimRig rig;
+    QCOMPARE(rig.engine.execute(connect), 0);
+    if (connect.contains(QLatin1String("esp32")))
+        rig.esp.addFault(*EspFault::parse(fault));
+    else
+        rig.stm32.addFault(*Stm32Fault::parse(fault));
+    rig.log.take();
+
+    QCOMPARE(rig.engine.execute(QStringLiteral("flash app64.bin %1").arg(address)), 3);
+    const QStringList errors = rig.log.messages().filter(QRegularExpression(QStringLiteral("^3\t")));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(QRegularExpression(failure).match(errors.first()).hasMatch(), qPrintable(errors.first()));
+    QCOMPARE(rig.log.only(QStringLiteral("connectionChanged")), QStringList{kDisconnected});
+
+    rig.log.take();
+    QCOMPARE(rig.engine.execute(QStringLiteral("info")), 2);
+    QCOMPARE(rig.log.messages(), QStringList{"3\tChưa kết nối"});
+    rig.log.take();
+    QCOMPARE(rig.engine.execute(QStringLiteral("verify app64.bin %1").arg(address)), 4);
+    QVERIFY(rig.log.messages().contains(QStringLiteral("3\t") + FlashBackend::notConnectedText()));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceCommands)

@@ -79,6 +79,8 @@ private slots:
     void sectionNames_data();
     void sectionNames();
     void loadAddresses();
+    void extendedSectionIndexes_data();
+    void extendedSectionIndexes();
     void symbolTables_data();
     void symbolTables();
     void craftedTablesStayBounded();
@@ -92,6 +94,9 @@ void tst_ElfReader::matchesReadelf_data()
     QTest::newRow("big-endian ARM object") << fixture(QStringLiteral("be_arm.o"));
     QTest::newRow("x86-64 object") << fixture(QStringLiteral("host.o"));
     QTest::newRow("stripped shared library") << fixture(QStringLiteral("libhost.so"));
+    // The count and the name-table index in section 0, and the symbols of
+    // sections 65,280 and up indexed through .symtab_shndx.
+    QTest::newRow("70,000 sections") << fixture(QStringLiteral("many_sections.o"));
 }
 
 // Header, every section header, every program header and every symbol of
@@ -113,7 +118,7 @@ void tst_ElfReader::matchesReadelf()
     static const QRegularExpression typeRe(QStringLiteral("^\\s+Type:\\s+(\\S+)"));
     static const QRegularExpression countRe(QStringLiteral("^There are (\\d+) section headers"));
     static const QRegularExpression sectionRe(QStringLiteral(
-        "^\\s*\\[\\s*(\\d+)\\]\\s+(\\S+)\\s+\\S+\\s+([0-9a-f]+)\\s+([0-9a-f]+)\\s+([0-9a-f]+)\\s+([0-9a-f]+)"
+        "^\\s*\\[\\s*(\\d+)\\]\\s+(\\S+)\\s+(?:SYMTAB SECTION INDICES|\\S+)\\s+([0-9a-f]+)\\s+([0-9a-f]+)\\s+([0-9a-f]+)\\s+([0-9a-f]+)"
         "\\s+[A-Za-z]*\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*$"));
     static const QRegularExpression segmentRe(QStringLiteral(
         "^\\s+(\\w+)\\s+0x([0-9a-f]+)\\s+0x([0-9a-f]+)\\s+0x([0-9a-f]+)\\s+0x([0-9a-f]+)\\s+0x([0-9a-f]+)"
@@ -191,11 +196,11 @@ void tst_ElfReader::matchesReadelf()
         if (binds.contains(r.at(4)))
             QCOMPARE(int(s.bind), int(binds.indexOf(r.at(4))));
         const QString ndx = r.at(5);
-        const int index = ndx == QLatin1String("UND") ? 0
-                          : ndx == QLatin1String("ABS") ? 0xFFF1
-                          : ndx == QLatin1String("COM") ? 0xFFF2
-                                                        : ndx.toInt();
-        QCOMPARE(int(s.shndx), index);
+        const quint32 index = ndx == QLatin1String("UND") ? Elf::kShnUndef
+                              : ndx == QLatin1String("ABS") ? Elf::kShnAbs
+                              : ndx == QLatin1String("COM") ? Elf::kShnCommon
+                                                            : ndx.toUInt();
+        QCOMPARE(s.shndx, index);
         // readelf adds the symbol version to dynamic names, and names a
         // section symbol after its section, as the symbol page does; the
         // reader keeps the table's own empty name.
@@ -377,16 +382,71 @@ void tst_ElfReader::loadAddresses()
         section(".empty", 1, alloc, 0x20000000),
         section(".note", 1, 0, 0x20000000, QByteArray(4, 'n')),
         section(".far", 1, alloc, 0x30000000, QByteArray(4, 'f')),
+        section(".both", 1, alloc, 0x40000010, QByteArray(4, 'b')),
+        section(".lower", 1, alloc, 0x40000200, QByteArray(4, 'l')),
     };
     b.sections[2].size = 0x40;
-    b.segments = {segment(1, 5, 0x08000000, 0x08000000, 0x20, 0x20), segment(1, 6, 0x20000000, 0x08000020, 0x10, 0x200)};
+    // The last two segments overlap: the one first in the table holds .both,
+    // though the other starts lower; a note segment holding .far is no
+    // PT_LOAD.
+    b.segments = {segment(1, 5, 0x08000000, 0x08000000, 0x20, 0x20), segment(1, 6, 0x20000000, 0x08000020, 0x10, 0x200),
+                  segment(4, 4, 0x30000000, 0x0B000000, 4, 4), segment(1, 6, 0x40000000, 0x09000000, 0x100, 0x100),
+                  segment(1, 6, 0x3FFFFF00, 0x0A000000, 0x1000, 0x1000)};
     const Elf::File file = parsed(b.build());
     QCOMPARE(file.sections.at(1).lma, quint64(0x08000000));
     QCOMPARE(file.sections.at(2).lma, quint64(0x08000020));
     QCOMPARE(file.sections.at(3).lma, quint64(0x08000120));
     QCOMPARE(file.sections.at(4).lma, quint64(0x20000000)); // size 0
     QCOMPARE(file.sections.at(5).lma, quint64(0x20000000)); // not allocated
-    QCOMPARE(file.sections.at(6).lma, quint64(0x30000000)); // in no segment
+    QCOMPARE(file.sections.at(6).lma, quint64(0x30000000)); // in no PT_LOAD
+    QCOMPARE(file.sections.at(7).lma, quint64(0x09000010));
+    QCOMPARE(file.sections.at(8).lma, quint64(0x0A000300)); // past the end of the first
+}
+
+// Symbols whose st_shndx is SHN_XINDEX take their section from the table's
+// SHT_SYMTAB_SHNDX section, entry for entry; the reserved values read as
+// their widened forms, whatever that table says.
+void tst_ElfReader::extendedSectionIndexes_data()
+{
+    QTest::addColumn<bool>("withTable");
+    QTest::addColumn<int>("tableEntries");
+    QTest::addColumn<QList<quint32>>("indexes");
+
+    const quint32 none = Elf::kShnXindex;
+    QTest::newRow("table for every symbol") << true << 5 << QList<quint32>{1, Elf::kShnAbs, 2, 2};
+    QTest::newRow("table cut short") << true << 4 << QList<quint32>{1, Elf::kShnAbs, 2, none};
+    QTest::newRow("no table") << false << 0 << QList<quint32>{none, Elf::kShnAbs, 2, none};
+}
+
+void tst_ElfReader::extendedSectionIndexes()
+{
+    QFETCH(bool, withTable);
+    QFETCH(int, tableEntries);
+    QFETCH(QList<quint32>, indexes);
+    Builder b;
+    b.sections = {section(".text", 1, 6, 0x1000, QByteArray(16, 't')), section(".data", 1, 3, 0x2000, QByteArray(16, 'd'))};
+    QList<Sym> symbols = {symbol("extended"), symbol("absolute"), symbol("plain"), symbol("late")};
+    symbols[0].shndx = 0xFFFF;
+    symbols[1].shndx = 0xFFF1;
+    symbols[2].shndx = 2;
+    symbols[3].shndx = 0xFFFF;
+    const int symtab = b.addSymbols(symbols);
+    if (withTable) {
+        Sec extended = section(".symtab_shndx", Elf::kShtSymtabShndx);
+        extended.link = quint32(symtab);
+        extended.align = 4;
+        // Entry k belongs to symbol k, the null symbol first.
+        for (const quint32 v : {0u, 1u, 7u, 2u, 2u})
+            b.put(extended.data, v, 4);
+        extended.data.truncate(4 * tableEntries);
+        b.sections.append(extended);
+    }
+    const Elf::File file = parsed(b.build());
+    QCOMPARE(file.symbols.size(), qsizetype(4));
+    QList<quint32> got;
+    for (const Elf::Symbol &sym : file.symbols)
+        got << sym.shndx;
+    QCOMPARE(got, indexes);
 }
 
 void tst_ElfReader::symbolTables_data()

@@ -157,6 +157,9 @@ private slots:
     void sharedSectorIsWrittenOnce();
     void writeFailures_data();
     void writeFailures();
+    void writeFitsAtTheFlashEnd();
+    void vanishedAdapterEndsTheSession_data();
+    void vanishedAdapterEndsTheSession();
     void cancelWhileWriting();
     void eraseModes();
     void massEraseTimeout_data();
@@ -490,6 +493,59 @@ void TestEsp32Session::writeFailures()
     QVERIFY(!rig.session->write(imageOf({{0x10000, data}})));
     QTEST(rig.session->lastError, "failure");
     QVERIFY(rig.session->isConnected());
+}
+
+void TestEsp32Session::writeFitsAtTheFlashEnd()
+{
+    // The erase, a whole KiB, would reach past the end of the flash.
+    Rig rig;
+    QVERIFY2(rig.connect(), qPrintable(rig.failure));
+    const QByteArray tail = codeLike(32, 5);
+    const MemoryImage image = imageOf({{0x3FFFE0, tail}});
+    QVERIFY2(rig.session->write(image), qPrintable(rig.session->lastError));
+    QVERIFY2(rig.session->verify(image), qPrintable(rig.session->lastError));
+    QCOMPARE(rig.board.flashBytes(0x3FFFE0, 32), tail);
+}
+
+void TestEsp32Session::vanishedAdapterEndsTheSession_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("runFirst");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("failure");
+    const QString lost = QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)");
+    QTest::newRow("writing a block") << "unplug,op=0x11,nth=3" << false << "write"
+                                     << QStringLiteral("Ghi khối 3/5 tại 0x00010000: ") + lost;
+    QTest::newRow("reading the MD5") << "unplug,op=0x13" << false << "verify"
+                                     << QStringLiteral("Đọc MD5 tại 0x00010000: ") + lost;
+    // Six resets would not reach it either.
+    QTest::newRow("entering the loader again") << "unplug,op=0x08" << true << "write" << lost;
+}
+
+void TestEsp32Session::vanishedAdapterEndsTheSession()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, runFirst);
+    QFETCH(QString, operation);
+    Rig rig;
+    QVERIFY2(rig.connect(), qPrintable(rig.failure));
+    if (runFirst)
+        QVERIFY(rig.session->runApp());
+    rig.board.addFault(*EspFault::parse(fault));
+    QByteArray data;
+    for (int i = 0; i < 4500; ++i)
+        data.append(char(QRandomGenerator::global()->generate()));
+    const MemoryImage image = imageOf({{0x10000, data}});
+    rig.board.clearLineChanges();
+    QVERIFY(operation == QLatin1String("write") ? !rig.session->write(image) : !rig.session->verify(image));
+    QTEST(rig.session->lastError, "failure");
+    QVERIFY(!rig.session->isConnected());
+    QVERIFY(!rig.port->isOpen());
+    QCOMPARE(rig.session->infoText(), QStringLiteral("Chưa kết nối"));
+    // Entering the loader again stopped at its first reset.
+    QCOMPARE(timeline(rig.board.lineChanges()), runFirst ? kClassic : QString());
+    QVERIFY(!rig.session->verify(image));
+    QCOMPARE(rig.session->lastError, FlashBackend::notConnectedText());
 }
 
 void TestEsp32Session::cancelWhileWriting()

@@ -83,10 +83,13 @@ private slots:
     void commandFailures();
     void syncLeavesNoStrayAnswers();
     void syncGivesUp();
+    void vanishedPortIsTheReason();
     void detectChip_data();
     void detectChip();
     void beginPayloadFollowsTheChip_data();
     void beginPayloadFollowsTheChip();
+    void eraseStopsAtTheFlashEnd_data();
+    void eraseStopsAtTheFlashEnd();
     void timeoutsGrowWithSize_data();
     void timeoutsGrowWithSize();
     void md5Answers_data();
@@ -264,6 +267,27 @@ void TestEspRomLoader::syncGivesUp()
     QCOMPARE(requests(port).first().mid(8), hex("07071220") + QByteArray(32, char(0x55)));
 }
 
+void TestEspRomLoader::vanishedPortIsTheReason()
+{
+    SimEspBoard board;
+    board.powerOn(SimEspBoard::Mode::Loader);
+    board.addFault(*EspFault::parse(QStringLiteral("unplug,op=0x0a")));
+    SimSerialTransport port(&board);
+    port.setVirtualTime(true);
+    QVERIFY(port.open(QStringLiteral("sim"), 115200, QSerialPort::NoParity));
+    EspRomLoader loader(&port);
+    QVERIFY2(loader.sync(1), qPrintable(loader.lastError));
+    const qint64 before = port.nowUs();
+    quint32 value = 0;
+    QVERIFY(!loader.readReg(0x40001000, value));
+    const QString lost = QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)");
+    QCOMPARE(loader.lastError, lost);
+    // No attempt waits out its time-out on a port that is gone.
+    QVERIFY(!loader.sync(5));
+    QCOMPARE(loader.lastError, QStringLiteral("Không gửi được lệnh 0x08: ") + lost);
+    QVERIFY(port.nowUs() - before < 100 * 1000);
+}
+
 void TestEspRomLoader::detectChip_data()
 {
     QTest::addColumn<QByteArray>("securityInfo");
@@ -338,6 +362,32 @@ void TestEspRomLoader::beginPayloadFollowsTheChip()
     QCOMPARE(sent.at(0).mid(8), (le32(0x2000) + le32(0) + le32(1024) + le32(0x10000) + le32(0)).left(bytes));
     // 5000 bytes erase 5120 (whole KiB), 1500 compressed bytes are 2 blocks.
     QCOMPARE(sent.at(1).mid(8), (le32(5120) + le32(2) + le32(1024) + le32(0x10000) + le32(0)).left(bytes));
+}
+
+void TestEspRomLoader::eraseStopsAtTheFlashEnd_data()
+{
+    QTest::addColumn<quint32>("offset");
+    QTest::addColumn<quint32>("size");
+    QTest::addColumn<quint32>("erase");
+    QTest::newRow("whole KiB before the end") << quint32(0x10000) << quint32(5000) << quint32(5120);
+    QTest::newRow("cut at the end") << quint32(0x3FFFE0) << quint32(32) << quint32(32);
+    QTest::newRow("last KiB") << quint32(0x3FFC00) << quint32(32) << quint32(1024);
+    // Data past the end is the ROM's to refuse.
+    QTest::newRow("past the end") << quint32(0x3FFFE0) << quint32(64) << quint32(1024);
+}
+
+void TestEspRomLoader::eraseStopsAtTheFlashEnd()
+{
+    QFETCH(quint32, offset);
+    QFETCH(quint32, size);
+    ScriptedTransport port;
+    port.device = answering({{0x0B, response(0x0B, 0)}, {0x10, response(0x10, 0)}});
+    EspRomLoader loader(&port);
+    loader.chip = EspChip::Esp32;
+    QVERIFY(loader.spiSetParams(0x400000));
+    QVERIFY(loader.deflBegin(size, 20, offset));
+    QFETCH(quint32, erase);
+    QCOMPARE(requests(port).last().mid(8, 4), le32(erase));
 }
 
 void TestEspRomLoader::timeoutsGrowWithSize_data()

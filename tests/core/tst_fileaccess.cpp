@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -37,6 +40,7 @@ private slots:
     void refusesATargetThatIsNotARegularFile();
     void failedWriteKeepsTheEarlierFile_data();
     void failedWriteKeepsTheEarlierFile();
+    void fullDiskIsReported_data();
     void fullDiskIsReported();
 
 private:
@@ -166,10 +170,18 @@ void TestFileAccess::failedWriteKeepsTheEarlierFile()
         written = FileAccess::writeWhole(path, QByteArray(size, 'x'), &reason);
     }
     QVERIFY(!written);
-    QVERIFY(!reason.isEmpty());
+    // The system's reason, not Qt's "Unknown error" after a short write.
+    QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(readAll(path), QByteArray("old contents"));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("kept*")}, QDir::Files), QStringList{"kept.bin"});
 #endif
+}
+
+void TestFileAccess::fullDiskIsReported_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("12 KiB, lost at the flush") << 12 * 1024;
+    QTest::newRow("64 KiB, lost at the write") << 64 * 1024;
 }
 
 // A real full file system, where the test may mount one.
@@ -178,18 +190,19 @@ void TestFileAccess::fullDiskIsReported()
 #ifndef Q_OS_LINUX
     QSKIP("needs tmpfs");
 #else
+    QFETCH(int, size);
     QTemporaryDir mountPoint;
     const QByteArray where = QFile::encodeName(mountPoint.path());
     if (::geteuid() != 0 || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=8k") != 0)
         QSKIP("cannot mount a small tmpfs here");
     const QString path = mountPoint.filePath(QStringLiteral("b.bin"));
     QString reason;
-    const bool written = FileAccess::writeWhole(path, QByteArray(12 * 1024, 'x'), &reason);
-    const bool left = QFile::exists(path);
+    const bool written = FileAccess::writeWhole(path, QByteArray(size, 'x'), &reason);
+    const QStringList left = QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden);
     ::umount(where.constData());
     QVERIFY(!written);
-    QVERIFY(!reason.isEmpty());
-    QVERIFY(!left);
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    QCOMPARE(left, QStringList());
 #endif
 }
 

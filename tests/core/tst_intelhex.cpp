@@ -1,6 +1,7 @@
 #include "ImageRanges.h"
 #include "IntelHex.h"
 #include "TestFiles.h"
+#include "TrickleDevice.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -42,32 +43,38 @@ bool objcopyToBinary(const QString &hex, const QString &bin)
     return true;
 }
 
-// A pipe-like device that hands out its bytes a few at a time, so lines
-// arrive in pieces.
-class TrickleDevice : public QIODevice
+// A file's worth of one repeated text without a line feed, made up as it is
+// read (a sparse file reads as NUL bytes); counts what the reader took.
+class EndlessLineDevice : public QIODevice
 {
 public:
-    explicit TrickleDevice(const QByteArray &bytes)
-        : bytes(bytes)
+    EndlessLineDevice(const QByteArray &start, char filler, qint64 size, bool sequential)
+        : start(start), filler(filler), total(size), sequential(sequential)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return bytes.size() - at + QIODevice::bytesAvailable(); }
+    bool isSequential() const override { return sequential; }
+    qint64 size() const override { return total; }
+    qint64 handedOut = 0;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, 7), bytes.size() - at);
-        memcpy(data, bytes.constData() + at, size_t(n));
-        at += n;
+        const qint64 n = qMin(maxSize, total - handedOut);
+        for (qint64 i = 0; i < n; ++i) {
+            const qint64 at = handedOut + i;
+            data[i] = at < start.size() ? start.at(at) : filler;
+        }
+        handedOut += n;
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    QByteArray bytes;
-    qint64 at = 0;
+    QByteArray start;
+    char filler;
+    qint64 total;
+    bool sequential;
 };
 
 struct DataRecord {
@@ -128,6 +135,8 @@ private slots:
     void parse();
     void parseKeepsEarlierData();
     void parseFromASequentialDevice();
+    void longLineIsNotReadToItsEnd_data();
+    void longLineIsNotReadToItsEnd();
     void statistics();
     void failedParseLeavesStatistics();
     void parseFileErrors();
@@ -202,9 +211,32 @@ void TestIntelHex::parse_data()
     QTest::newRow("line longer than any record")
         << "" << QByteArray(":01" + QByteArray(598, '0') + "\n") << line(1, "độ dài khai báo 1 nhưng thực tế 295 byte")
         << "";
+    // No record reaches 1024 characters: the reader gives up on a line there.
+    const QString tooLong = line(1, "dòng dài hơn 1024 ký tự - không thể là một record");
+    const QByteArray eofRecord(":00000001FF");
     QTest::newRow("line longer than the read buffer")
-        << "" << QByteArray(":01" + QByteArray(2 << 20, '0') + "\n")
-        << line(1, "độ dài khai báo 1 nhưng thực tế 1048572 byte") << "";
+        << "" << QByteArray(":01" + QByteArray(2 << 20, '0') + "\n") << tooLong << "";
+    QTest::newRow("long line without a line feed") << "" << QByteArray(":01" + QByteArray(3000, '0')) << tooLong << "";
+    QTest::newRow("1024 characters before the line feed")
+        << "" << ":0100000011EE\n" + eofRecord + QByteArray(1024 - eofRecord.size() - 1, ' ') + "\r\n" << ""
+        << "0x00000000+1";
+    QTest::newRow("1025 characters before the line feed")
+        << "" << eofRecord + QByteArray(1025 - eofRecord.size(), ' ') + "\n" << tooLong << "";
+    QTest::newRow("blanks only, past the bound") << "" << QByteArray(1100, ' ') << tooLong << "";
+    // A long line still fails at its first bad byte, in the usual order.
+    QTest::newRow("long line of NUL bytes")
+        << "" << QByteArray(2000, '\0') << line(1, "thiếu dấu ':' ở đầu dòng") << "";
+    QTest::newRow("long line with a bad digit early")
+        << "" << QByteArray(":0100Z" + QByteArray(2000, '0')) << line(1, "ký tự không phải hex hoặc số ký tự lẻ") << "";
+    QTest::newRow("long line with a blank inside early")
+        << "" << QByteArray(":0100 00" + QByteArray(2000, '0')) << line(1, "ký tự không phải hex hoặc số ký tự lẻ")
+        << "";
+    QTest::newRow("long line after EOF")
+        << "" << ":0100000011EE\n" + eofRecord + "\n" + QByteArray(2000, 'x') << line(3, "có dữ liệu sau record EOF")
+        << "0x00000000+1";
+    QTest::newRow("long line in the middle names its line")
+        << "" << ":0100000011EE\n\n:" + QByteArray(1500, '0') + "\n" + eofRecord + "\n"
+        << line(3, "dòng dài hơn 1024 ký tự - không thể là một record") << "0x00000000+1";
     QTest::newRow("checksum") << "" << QByteArray(":0100000000FE\n")
                               << line(1, "sai checksum (file: FE, đúng phải là: FF)") << "";
     QTest::newRow("checksum before type") << "" << QByteArray(":00000006FF\n")
@@ -304,6 +336,38 @@ void TestIntelHex::parseFromASequentialDevice()
     QCOMPARE(fromDevice.entry, fromFile.entry);
     QCOMPARE(deviceStats.lines, fileStats.lines);
     QCOMPARE(deviceStats.dataRecords, fileStats.dataRecords);
+}
+
+void TestIntelHex::longLineIsNotReadToItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<char>("filler");
+    QTest::addColumn<bool>("sequential");
+    QTest::addColumn<QString>("error");
+
+    const QString tooLong = QString::fromUtf8("Dòng 1: dòng dài hơn 1024 ký tự - không thể là một record");
+    const QString noColon = QString::fromUtf8("Dòng 1: thiếu dấu ':' ở đầu dòng");
+    QTest::newRow("NUL bytes, like a sparse file") << QByteArray() << '\0' << false << noColon;
+    QTest::newRow("hex digits") << QByteArray(":") << '0' << false << tooLong;
+    QTest::newRow("hex digits from a pipe") << QByteArray(":") << '0' << true << tooLong;
+}
+
+// A file with no line feed must not be read whole (or held whole) to find
+// what is wrong with its first line.
+void TestIntelHex::longLineIsNotReadToItsEnd()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(char, filler);
+    QFETCH(bool, sequential);
+    QFETCH(QString, error);
+
+    const qint64 size = qint64(256) << 20;
+    EndlessLineDevice device(start, filler, size, sequential);
+    MemoryImage image;
+    QString err;
+    QVERIFY(!IntelHex::parse(device, image, &err));
+    QCOMPARE(err, error);
+    QVERIFY2(device.handedOut <= size / 64, qPrintable(QString::number(device.handedOut)));
 }
 
 void TestIntelHex::statistics()

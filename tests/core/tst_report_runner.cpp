@@ -1,9 +1,15 @@
 // The test-only report printer: the saved text of a file on standard
 // output, the header alone and status 1 for a file that fails, 64 for bad
-// options.
+// options; a crafted file within a small address space, and an analysis
+// that runs out of it.
+
+#include "AddressSpace.h"
+#include "ElfBuilder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -13,9 +19,17 @@ struct Run {
     QByteArray out;
 };
 
-Run runner(const QStringList &args)
+// addressSpace, when not 0, limits the runner's address space (bytes).
+Run runner(const QStringList &args, quint64 addressSpace = 0)
 {
     QProcess p;
+#ifdef Q_OS_UNIX
+    if (addressSpace != 0) {
+        p.setChildProcessModifier([addressSpace] { limitAddressSpace(addressSpace); });
+    }
+#else
+    Q_UNUSED(addressSpace);
+#endif
     p.start(QStringLiteral(KORVANE_BIN_DIR "/report_runner"), args);
     Run r;
     if (!p.waitForFinished(60000))
@@ -39,6 +53,12 @@ private slots:
     void report();
     void badOptions_data();
     void badOptions();
+    void craftedSegments_data();
+    void craftedSegments();
+    void outOfMemory();
+
+private:
+    QTemporaryDir dir;
 };
 
 void TestReportRunner::report_data()
@@ -96,6 +116,57 @@ void TestReportRunner::badOptions()
     const Run r = runner(arguments);
     QCOMPARE(r.status, 64);
     QVERIFY(r.out.isEmpty());
+}
+
+void TestReportRunner::craftedSegments_data()
+{
+    QTest::addColumn<int>("sections");
+    QTest::newRow("800 sections") << 800;
+    QTest::newRow("4,000 sections") << 4000;
+}
+
+// 65,535 PT_LOAD headers that each cover all memory, and small allocated
+// sections (2.1 MB with 800): the report ends normally within 512 MiB of
+// address space, its text within 16 characters a byte and 1 Mi more, every
+// segment's list cut with a count of what it leaves out.
+void TestReportRunner::craftedSegments()
+{
+#if !defined(Q_OS_UNIX) || defined(KORVANE_ASAN)
+    QSKIP("needs an address-space limit, which the address sanitizer does not bear");
+#else
+    QFETCH(int, sections);
+    elfbuild::Builder b;
+    for (int i = 0; i < sections; ++i) {
+        b.sections.append(elfbuild::section(".s" + QByteArray::number(i), 8, 0x3, 0x20000000 + 16 * quint64(i)));
+        b.sections.last().size = 16;
+    }
+    for (int i = 0; i < 65535; ++i)
+        b.segments.append(elfbuild::segment(1, 7, 0, 0, 0, 0xFFFFFFFF));
+    const QByteArray bytes = b.build();
+    const QString path = dir.filePath(QStringLiteral("crafted.elf"));
+    QVERIFY(writeFile(path, bytes));
+
+    const Run r = runner({path}, quint64(512) << 20);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.size() <= 16 * bytes.size() + 1048576);
+    QCOMPARE(r.out.count(QStringLiteral(" section không liệt kê)\n").toUtf8()), 65535);
+#endif
+}
+
+// A raw image of 256 MiB (a sparse file) in 160 MiB of address space: the
+// analysis runs out of memory and says so; the program does not die.
+void TestReportRunner::outOfMemory()
+{
+#if !defined(Q_OS_UNIX) || defined(KORVANE_ASAN)
+    QSKIP("needs an address-space limit, which the address sanitizer does not bear");
+#else
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    QVERIFY(writeSparseFile(path, qint64(256) << 20));
+    const Run r = runner({path}, quint64(160) << 20);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.out),
+             QStringLiteral("%1\nLỗi: Không đủ bộ nhớ để lập báo cáo của file này\n").arg(QDir::toNativeSeparators(path)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestReportRunner)

@@ -51,6 +51,18 @@ QStringList titles(const BinaryReport::Result &r)
     return t;
 }
 
+// The captures of every line that re matches.
+QList<QStringList> capturesOfLines(const QString &text, const QRegularExpression &re)
+{
+    QList<QStringList> out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch())
+            out << m.capturedTexts().mid(1);
+    }
+    return out;
+}
+
 // Rows of a section table as (index, name, size, vma, lma, offset, align,
 // flags), from objdump's two-line rows or the page's one-line rows.
 QList<QStringList> sectionRows(const QString &text, bool objdump)
@@ -76,6 +88,9 @@ QList<QStringList> sectionRows(const QString &text, bool objdump)
     return rows;
 }
 
+// A limit no page of these small files comes near.
+constexpr qsizetype kNoLimit = qsizetype(1) << 40;
+
 LinkerMap::File gnuMap(const QByteArray &text)
 {
     LinkerMap::File map;
@@ -86,7 +101,7 @@ LinkerMap::File gnuMap(const QByteArray &text)
 BinaryReport::Result mapResult(const LinkerMap::File &map)
 {
     BinaryReport::Result r;
-    mapReport(QStringLiteral("/tmp/fw.map"), map, r);
+    mapReport(QStringLiteral("/tmp/fw.map"), map, kNoLimit, r);
     return r;
 }
 
@@ -101,6 +116,10 @@ private slots:
     void sectionsMatchObjdump_data();
     void sectionsMatchObjdump();
     void segmentsMatchReadelf();
+    void symbolsMatchObjdump_data();
+    void symbolsMatchObjdump();
+    void segmentLists();
+    void segmentListsOfACraftedFile();
     void elfOverview_data();
     void elfOverview();
     void elfRows();
@@ -191,16 +210,12 @@ void tst_ReportPages::segmentsMatchReadelf()
         "([RWE ]{3}) 0x([0-9a-f]+)$"));
     static const QRegularExpression pageRe(QStringLiteral(
         "^(\\S+)\\s+([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+) ([RWE ]{3})  0x([0-9a-f]+)$"));
+    // Numbers without their leading zeros, as the two tools pad them apart.
     auto rows = [](const QString &text, const QRegularExpression &re) {
-        QList<QStringList> out;
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = re.match(line);
-            if (m.hasMatch()) {
-                QStringList row = m.capturedTexts().mid(1);
-                for (int i = 1; i <= 5; ++i)
-                    row[i] = QString::number(row.at(i).toULongLong(nullptr, 16), 16);
-                out << row;
-            }
+        QList<QStringList> out = capturesOfLines(text, re);
+        for (QStringList &row : out) {
+            for (int i = 1; i <= 5; ++i)
+                row[i] = QString::number(row.at(i).toULongLong(nullptr, 16), 16);
         }
         return out;
     };
@@ -222,6 +237,103 @@ void tst_ReportPages::segmentsMatchReadelf()
     for (const QString &line : list.split(QLatin1Char('\n')).mid(1, 3))
         pageMapping << line.mid(17).trimmed();
     QCOMPARE(pageMapping, readelfMapping);
+}
+
+void tst_ReportPages::symbolsMatchObjdump_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("objdump");
+    // ARM code, so no Thumb bit that objdump would clear.
+    QTest::newRow("big-endian ARM object") << fixture("be_arm.o") << "arm-none-eabi-objdump";
+    QTest::newRow("x86-64 object") << fixture("host.o") << "objdump";
+    // The sections from 65,280 on, named through .symtab_shndx.
+    QTest::newRow("70,000 sections") << fixture("many_sections.o") << "objdump";
+}
+
+// Value, section, size and name of every row, in table order.
+void tst_ReportPages::symbolsMatchObjdump()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, objdump);
+    const BinaryReport::Result r = BinaryReport::analyze(file, 0);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    const BinaryReport::Page *symbols = page(r, QStringLiteral("Symbol"));
+    QVERIFY(symbols);
+    const QString oracle = run(objdump, {QStringLiteral("-t"), file});
+    QVERIFY(!oracle.isEmpty());
+
+    static const QRegularExpression objdumpRe(
+        QStringLiteral("^([0-9a-f]+) .{7} (\\S+)\t([0-9a-f]+) (?:\\.hidden |\\.protected |\\.internal )?(.*)$"));
+    static const QRegularExpression pageRe(QStringLiteral("^([0-9a-f]+) .     . (\\S+)\\s+([0-9a-f]+)  (.*)$"));
+    const QList<QStringList> expected = capturesOfLines(oracle, objdumpRe);
+    QVERIFY(expected.size() > 10);
+    // objdump hides ARM's mapping symbols ($t, $d and the like).
+    static const QRegularExpression mappingRe(QStringLiteral("^\\$[atdx](\\..*)?$"));
+    QList<QStringList> got = capturesOfLines(symbols->text, pageRe);
+    got.removeIf([](const QStringList &row) { return mappingRe.match(row.at(3)).hasMatch(); });
+    QCOMPARE(got, expected);
+}
+
+// Each segment lists the allocated, non-empty sections whose start and end
+// lie within its memory, in section-table order, up to the very end of the
+// address space.
+void tst_ReportPages::segmentLists()
+{
+    Builder b;
+    b.is64 = true;
+    b.machine = 62;
+    const quint64 alloc = Elf::kShfAlloc;
+    b.sections = {section(".b", 1, alloc, 0x200, QByteArray(0x10, 'b')),
+                  section(".a", 1, alloc, 0x100, QByteArray(0x10, 'a')),
+                  section(".edge", 1, alloc, 0x2F0, QByteArray(0x10, 'e')),
+                  section(".straddle", 1, alloc, 0x2F8, QByteArray(0x10, 's')),
+                  section(".empty", 1, alloc, 0x180),
+                  section(".note", 1, 0, 0x180, QByteArray(4, 'n')),
+                  section(".top", 1, alloc, 0xFFFFFFFFFFFFFF00, QByteArray(0x100, 't'))};
+    b.segments = {elfbuild::segment(1, 5, 0x100, 0x100, 0x200, 0x200),
+                  elfbuild::segment(1, 5, 0xFFFFFFFFFFFFF000, 0x1000, 0x1000, 0x1000),
+                  elfbuild::segment(6, 4, 0x400, 0x400, 0, 0)};
+    BinaryReport::Result r;
+    elfReport(QStringLiteral("/tmp/segments.elf"), b.build(), r);
+    const BinaryReport::Page *segments = page(r, QStringLiteral("Vùng nhớ (segment)"));
+    QVERIFY(segments);
+    QVERIFY2(segments->text.endsWith(QStringLiteral("Section trong từng segment:\n"
+                                                    "   0 LOAD         .b .a .edge\n"
+                                                    "   1 LOAD         .top\n"
+                                                    "   2 PHDR         \n")),
+             qPrintable(segments->text));
+}
+
+// A crafted file whose 4,000 segments each cover all memory and hold all
+// 200 sections: every list is cut to the file's share and says how many it
+// leaves out, and listing them does not compare every pair.
+void tst_ReportPages::segmentListsOfACraftedFile()
+{
+    Builder b;
+    for (int i = 0; i < 200; ++i)
+        b.sections.append(section(".s" + QByteArray::number(i), 8, Elf::kShfAlloc | Elf::kShfWrite, 0x20000000 + 16 * i));
+    for (elfbuild::Sec &s : b.sections)
+        s.size = 16;
+    for (int i = 0; i < 4000; ++i)
+        b.segments.append(elfbuild::segment(1, 6, 0, 0, 0, 0xFFFFFFFF));
+    const QByteArray bytes = b.build();
+    BinaryReport::Result r;
+    elfReport(QStringLiteral("/tmp/crafted.elf"), bytes, r);
+    const BinaryReport::Page *segments = page(r, QStringLiteral("Vùng nhớ (segment)"));
+    QVERIFY(segments);
+    const QStringList lines =
+        segments->text.mid(segments->text.indexOf(QStringLiteral("Section trong từng segment:\n"))).split(QLatin1Char('\n'));
+    static const QRegularExpression cutRe(QStringLiteral("^\\s+\\d+ LOAD\\s+((?:\\.s\\d+ )*)\\.\\.\\. \\(còn (\\d+) section không liệt kê\\)$"));
+    const qsizetype share = bytes.size() / 4000;
+    for (int i = 1; i <= 4000; ++i) {
+        const QRegularExpressionMatch m = cutRe.match(lines.value(i));
+        QVERIFY2(m.hasMatch(), qPrintable(lines.value(i)));
+        const QStringList listed = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY(m.captured(1).size() <= share);
+        QCOMPARE(listed.size() + m.captured(2).toInt(), 200);
+        QVERIFY(!listed.isEmpty());
+    }
+    QVERIFY(segments->text.size() < 16 * bytes.size());
 }
 
 void tst_ReportPages::elfOverview_data()
@@ -300,7 +412,7 @@ void tst_ReportPages::elfRows()
     QVERIFY(sections.contains(QStringLiteral(" 2**2   CONTENTS, ALLOC, LOAD, DATA\n")));
     QVERIFY(sections.contains(QStringLiteral(".shstrtab            ")) == false);
 
-    const QStringList symbols = symbolTable(file).split(QLatin1Char('\n'));
+    const QStringList symbols = symbolTable(file, kNoLimit).split(QLatin1Char('\n'));
     QCOMPARE(symbols.value(0), QStringLiteral("SYMBOL TABLE:"));
     QCOMPARE(symbols.value(1), QStringLiteral("08000135 g     F .text          0000002c  Reset_Handler"));
     QCOMPARE(symbols.value(2), QStringLiteral("00000010         ?              00000000  strange"));
@@ -344,9 +456,9 @@ void tst_ReportPages::emptyTables()
     QVERIFY(Elf::parse(c.build(), file));
     QCOMPARE(sectionTable(file), QStringLiteral("Idx Name                 Size     VMA      LMA      File off Algn  "
                                                 "Flags\n  (không có section)\n"));
-    QCOMPARE(symbolTable(file), QStringLiteral("SYMBOL TABLE:\n  (không có symbol)\n"));
+    QCOMPARE(symbolTable(file, kNoLimit), QStringLiteral("SYMBOL TABLE:\n  (không có symbol)\n"));
     QVERIFY(Elf::parse(b.build(), file));
-    QVERIFY(symbolTable(file).startsWith(QStringLiteral("DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):\n")));
+    QVERIFY(symbolTable(file, kNoLimit).startsWith(QStringLiteral("DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):\n")));
 }
 
 // libc_nano.a, a real archive of several hundred members: every member's

@@ -102,6 +102,8 @@ private slots:
     void readLeavesSurplusForNextRead();
     void longReadKeepsEveryByte();
     void unplugEndsReadEarly();
+    void vanishedDeviceClosesThePort_data();
+    void vanishedDeviceClosesThePort();
     void closedPortCalls();
     void writeSendsBytesAndTraces();
     void controlLineTraceComesFirst();
@@ -307,6 +309,42 @@ void TestSerialTransport::unplugEndsReadEarly()
     QVERIFY(got.isEmpty());
     QCOMPARE(t.errorString(), QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)"));
     QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+}
+
+void TestSerialTransport::vanishedDeviceClosesThePort_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("met by a read") << false;
+    QTest::newRow("met by a write") << true;
+}
+
+void TestSerialTransport::vanishedDeviceClosesThePort()
+{
+    QFETCH(bool, writing);
+    Pty pty;
+    REQUIRE_PTY(pty);
+    QtSerialTransport t;
+    QVERIFY(openTransport(t, pty));
+    pty.closeMaster();
+    const QString lost = QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)");
+    if (writing)
+        QVERIFY(!t.write(QByteArray(64, 'x')));
+    else
+        QVERIFY(t.read(4, 20000).isEmpty());
+    QCOMPARE(t.errorString(), lost);
+    QVERIFY(!t.isOpen());
+    QCOMPARE(t.portName(), QString());
+
+    // Until the next open every call names the loss, not a closed port.
+    QVERIFY(!t.write(QByteArray(1, 'x')));
+    QCOMPARE(t.errorString(), lost);
+    QVERIFY(t.read(1, 100).isEmpty());
+    QCOMPARE(t.errorString(), lost);
+    QVERIFY(!t.setDtr(true));
+    t.clearInput();
+    t.close();
+    QVERIFY(!t.write(QByteArray(1, 'x')));
+    QCOMPARE(t.errorString(), QStringLiteral("Cổng chưa mở"));
 }
 
 void TestSerialTransport::closedPortCalls()

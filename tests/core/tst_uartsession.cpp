@@ -173,6 +173,8 @@ private slots:
     void writeRetriesThenSucceeds();
     void writeGivesUpAfterThreeAttempts();
     void unplugMidWrite();
+    void vanishedPortEndsEveryStep_data();
+    void vanishedPortEndsEveryStep();
     void verifyMismatchAndPadding();
     void verifyOfEmptyImageFails();
     void readInChunks();
@@ -653,12 +655,55 @@ void TestUartSession::unplugMidWrite()
     rig.board.addFault(fault("unplug,cmd=0x31,nth=3"));
     rig.clearRecords();
     QVERIFY(!rig.session->write(imageAt(0x08000000, counting(4096))));
-    QCOMPARE(rig.texts(2).first(), QStringLiteral("Ghi 0x08000200 lỗi (lần 1): Ghi thất bại tại 0x08000200: Không "
-                                                  "nhận được ACK (ghi dữ liệu): Mất kết nối cổng (thiết bị bị rút?)"));
-    // A failed Write Memory command carries the protection hint, whatever the cause.
-    QCOMPARE(rig.session->lastError, QStringLiteral("Ghi thất bại tại 0x08000200: Write Memory bị từ chối - chip có "
-                                                    "thể đang bật RDP"));
+    // The transport's reason, not a protection hint; no retry of a device
+    // that is gone, and the session is over.
+    QCOMPARE(rig.session->lastError,
+             QStringLiteral("Ghi thất bại tại 0x08000200: Mất kết nối cổng (thiết bị bị rút?)"));
+    QCOMPARE(rig.texts(2), QStringList{});
     QCOMPARE(rig.doneValues(QStringLiteral("Ghi")), (QList<qint64>{256, 512}));
+    QVERIFY(!rig.session->isConnected());
+    QVERIFY(!rig.port->isOpen());
+    QCOMPARE(rig.session->infoText(), QStringLiteral("Chưa kết nối"));
+    QVERIFY(!rig.session->verify(imageAt(0x08000000, counting(4096))));
+    QCOMPARE(rig.session->lastError, kNotConnected);
+}
+
+void TestUartSession::vanishedPortEndsEveryStep_data()
+{
+    QTest::addColumn<QString>("faultSpec");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("text");
+    const QString lost = QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)");
+    // Read Memory would otherwise give its protection hint.
+    QTest::newRow("read") << "unplug,cmd=0x11,stage=0" << "read" << lost;
+    QTest::newRow("verify") << "unplug,cmd=0x11,stage=3" << "verify"
+                            << QStringLiteral("Đọc lại tại 0x08000000 thất bại: ") + lost;
+    QTest::newRow("page erase") << "unplug,cmd=0x43" << "erase"
+                                << QStringLiteral("Xóa page/sector 0..0 thất bại: ") + lost;
+    QTest::newRow("go") << "unplug,cmd=0x21,stage=0" << "go" << QStringLiteral("Lệnh Go thất bại: ") + lost;
+}
+
+void TestUartSession::vanishedPortEndsEveryStep()
+{
+    QFETCH(QString, faultSpec);
+    QFETCH(QString, step);
+    Rig rig;
+    QVERIFY(rig.connect());
+    rig.board.addFault(fault(faultSpec.toLatin1().constData()));
+    const MemoryImage image = imageAt(0x08000000, counting(64));
+    QByteArray out;
+    bool ok = true;
+    if (step == QLatin1String("read"))
+        ok = rig.session->read(0x08000000, 64, out);
+    else if (step == QLatin1String("verify"))
+        ok = rig.session->verify(image);
+    else if (step == QLatin1String("erase"))
+        ok = rig.session->erase(EraseAuto, &image);
+    else
+        ok = rig.session->go(0x08000000);
+    QVERIFY(!ok);
+    QTEST(rig.session->lastError, "text");
+    QVERIFY(!rig.session->isConnected());
 }
 
 void TestUartSession::verifyMismatchAndPadding()

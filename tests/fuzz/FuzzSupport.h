@@ -1,8 +1,9 @@
 #pragma once
 
-// Shared by the fuzz targets: a check that stops the run, and a hostile
-// device behind the serial interface.
+// Shared by the fuzz targets: a check that stops the run, the bound on a
+// report's text, and a hostile device behind the serial interface.
 
+#include "ReportPages.h"
 #include "SerialTransport.h"
 
 #include <QByteArray>
@@ -13,6 +14,25 @@ inline void check(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+// The text of a report made from inputBytes stays within the bound that
+// BinaryReport::analyze keeps: no page goes past it by more than its closing
+// line (the pages that repeat names stop by themselves), and after the same
+// cut that analyze makes the whole saved text holds at most the limit.
+inline void checkReportBound(BinaryReport::Result result, qsizetype inputBytes)
+{
+    using namespace BinaryReport::detail;
+    const qsizetype limit = textLimit(inputBytes);
+    for (const BinaryReport::Page &page : std::as_const(result.pages))
+        check(page.text.size() <= limit + linesLeftOut(~quint64(0)).size());
+    const QString path = QStringLiteral("fuzz");
+    const qsizetype header = BinaryReport::headerText(path, result).size();
+    fitToLimit(result, limit - header);
+    qsizetype saved = header;
+    for (const BinaryReport::Page &page : std::as_const(result.pages))
+        saved += savedBlockLength(page);
+    check(saved <= limit);
 }
 
 // Whatever the host sends, the answers are the fuzz bytes in order, and a

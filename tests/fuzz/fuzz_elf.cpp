@@ -1,5 +1,6 @@
 // Any bytes read as an ELF file and laid out as its report pages: no crash,
-// no read outside the input, and what is kept is bounded by the input.
+// no read outside the input, and what is kept and the text made of it are
+// bounded by the input.
 
 #include "ElfReader.h"
 #include "FuzzSupport.h"
@@ -34,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(result.error.isEmpty());
     check(result.kind == BinaryReport::Result::Kind::Elf);
     check(result.pages.size() == (file.segments.isEmpty() ? 3 : 4));
+    checkReportBound(result, bytes.size());
     return 0;
 }

@@ -1,8 +1,11 @@
 // Any bytes read as an ESP .bin file: no crash, no read outside the input,
-// and what comes back is consistent with the bytes it came from.
+// what comes back is consistent with the bytes it came from, and the report
+// of the .bin (an ESP image, or a raw one when it is none) stays bounded by
+// the input.
 
 #include "EspImage.h"
 #include "FuzzSupport.h"
+#include "ReportPages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (qint64 start : {qint64(1), qint64(size / 2), qint64(size) - 32})
         check(EspImage::parsePartitionTable(bytes, start).size() <= 96);
+
+    BinaryReport::Result result;
+    if (info.kind == EspImage::Kind::Unknown)
+        BinaryReport::detail::binReport(QStringLiteral("fuzz.bin"), bytes, 0x08000000, result);
+    else
+        BinaryReport::detail::espReport(QStringLiteral("fuzz.bin"), bytes, info, result);
+    checkReportBound(result, bytes.size());
     return 0;
 }

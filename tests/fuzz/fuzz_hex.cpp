@@ -1,9 +1,11 @@
-// Any bytes read as Intel HEX: no crash, no read outside the input, and an
-// accepted image keeps the segment invariants and survives a write and a
-// second read unchanged.
+// Any bytes read as Intel HEX: no crash, no read outside the input, the same
+// answer whether the bytes come at once or a few at a time (lines, long ones
+// too, cut across reads), and an accepted image keeps the segment invariants
+// and survives a write and a second read unchanged.
 
 #include "FuzzSupport.h"
 #include "IntelHex.h"
+#include "TrickleDevice.h"
 
 #include <QBuffer>
 
@@ -37,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     HexParseStats stats;
     const bool ok = IntelHex::parse(input, image, &err, &stats);
     checkSegments(image);
+
+    TrickleDevice trickle(input.data(), size > 0 ? 1 + data[0] % 61 : 1);
+    MemoryImage trickled;
+    QString trickledErr;
+    check(IntelHex::parse(trickle, trickled, &trickledErr) == ok);
+    check(trickledErr == err);
+    check(trickled.segments == image.segments);
+    check(trickled.entry == image.entry);
+
     if (!ok) {
         check(!err.isEmpty());
         return 0;

@@ -1,7 +1,7 @@
 // Any bytes read as a GNU ld or armlink map and laid out as its report
-// pages: no crash, no hang, the record's lists keep their order, and on
-// short lines armlink's "Removing" lines read as the regular expression
-// reads them.
+// pages: no crash, no hang, the record's lists keep their order, on short
+// lines armlink's "Removing" lines read as the regular expression reads
+// them, and the text stays bounded by the input.
 
 #include "FuzzSupport.h"
 #include "MapReader.h"
@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     BinaryReport::Result result;
-    BinaryReport::detail::mapReport(QStringLiteral("fuzz.map"), map, result);
+    BinaryReport::detail::mapReport(QStringLiteral("fuzz.map"), map, BinaryReport::detail::textLimit(bytes.size()),
+                                    result);
     check(result.pages.size() == (map.discarded.isEmpty() ? 5 : 6));
+    checkReportBound(result, bytes.size());
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -209,6 +210,9 @@ public:
     bool geometryRestored() const { return w()->geometryRestored; }
     QString selectedPort() const { return w()->selectedPort(); }
     CommandEngine *engine() const { return w()->engine; }
+    // Runs while a step has reported nothing past its start; a test may
+    // shorten it.
+    QTimer *progressStallTimer() const { return w()->progressStallTimer; }
 
     // Steps.
     void rescan() { w()->rescanDevices(); }
@@ -245,6 +249,34 @@ public:
         }
         return lines;
     }
+    // The line shown at the top or at the bottom of the log view, without
+    // its time stamp.
+    QString logLineShown(bool bottom)
+    {
+        QPlainTextEdit *view = logView();
+        const int y = bottom ? view->viewport()->height() - 4 : 4;
+        return view->cursorForPosition(QPoint(4, y)).block().text().section(QLatin1Char(' '), 1);
+    }
+
+    // Whether the bottom of the log view lies in the visible part of the
+    // scrolling page.
+    bool logBottomOnScreen() const
+    {
+        auto *page = w()->findChild<QScrollArea *>(QStringLiteral("centralScroll"));
+        QWidget *view = logView()->viewport();
+        const QPoint bottom = view->mapTo(page->viewport(), QPoint(4, view->height() - 4));
+        return page->viewport()->rect().contains(bottom);
+    }
+
+    // Lets posted layout requests and the resizes they cause run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
     // The log lines without their time stamps, blanks and line feeds plain.
     QStringList logTexts()
     {

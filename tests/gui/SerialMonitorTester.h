@@ -40,6 +40,9 @@ public:
     qint64 rxBytes() const { return d->rxBytes; }
     qint64 txBytes() const { return d->txBytes; }
 
+    // One pass of the 50 ms idle timer, as the event loop would run it.
+    void idleTick() const { d->onIdleTick(); }
+
     void appendLine(qint64 ms, const QString &direction, const QString &text) const
     {
         d->appendLine(ms, direction, text);

@@ -59,6 +59,7 @@ void tst_SimEspWindow::connectAndFlashTheFileTable()
     qputenv(KORVANE_PTYSHIM_SOCKET_ENV, socket.toLocal8Bit());
 
     MainWindowTester t({}, true);
+    t.w()->resize(1280, 800);
     t.w()->show();
     t.boardCombo()->setCurrentIndex(t.boardCombo()->findData(QStringLiteral("esp32")));
     QVERIFY(t.flashBaudCombo()->isVisibleTo(t.w()));
@@ -100,6 +101,9 @@ void tst_SimEspWindow::connectAndFlashTheFileTable()
     QVERIFY(log.contains(QStringLiteral("Ghi xong, MD5 từng vùng khớp")));
     QVERIFY(log.contains(QStringLiteral("Verify OK")));
     QVERIFY(log.contains(QStringLiteral("NẠP THÀNH CÔNG")));
+    MainWindowTester::settle();
+    QCOMPARE(t.logLineShown(true), QStringLiteral("NẠP THÀNH CÔNG"));
+    QVERIFY(t.logBottomOnScreen());
 
     t.connectBtn()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!t.connected(), kLinkTimeoutMs);

@@ -2,8 +2,11 @@
 // same load address, saving the report, refused files, and the main
 // window's "Binary file" entry that opens it.
 
+#include "AddressSpace.h"
 #include "BinaryViewDialog.h"
+#include "FileFaults.h"
 #include "MainWindowTester.h"
+#include "SavedReport.h"
 #include "TestFiles.h"
 
 #include <QTabWidget>
@@ -88,7 +91,9 @@ private slots:
     void save_data();
     void save();
     void failedSaveIsReported();
+    void saveOntoAFullDisk();
     void refusedFile();
+    void analysisOutOfMemory();
     void menuEntryOpensTheReport();
     void menuEntryAsksWithoutAFile();
     void menuEntryOnTheEsp32Board();
@@ -199,7 +204,7 @@ void tst_BinaryView::save()
     QCOMPARE(q.filter, QStringLiteral("Text (*.txt)"));
 
     const QByteArray saved = readFile(target);
-    QCOMPARE(saved, BinaryReport::savedText(path, BinaryReport::analyze(path, 0x08000000)).toUtf8());
+    QCOMPARE(saved, savedReport(path, BinaryReport::analyze(path, 0x08000000)));
     // One block per tab, in tab order, after an empty line.
     qsizetype at = 0;
     for (const QString &title : v.titles()) {
@@ -226,6 +231,59 @@ void tst_BinaryView::failedSaveIsReported()
     QCOMPARE(answerer.boxes.at(0).text, QStringLiteral("Không ghi được %1: không phải file thường").arg(folder));
     QCOMPARE(answerer.boxes.at(0).icon, QMessageBox::Warning);
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+// A report larger than the room left on the disk: the save, written piece
+// by piece, fails with the system's reason and leaves the earlier file as
+// it was, with nothing else beside it.
+void tst_BinaryView::saveOntoAFullDisk()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs tmpfs or a file size limit");
+#else
+    View v;
+    v.dialog.showFile(fixture(QStringLiteral("analysis/libc_nano.a")), 0);
+    QVERIFY(v.tabs()->count() > 0);
+    FullDisk disk(64 * 1024);
+    const QString path = disk.filePath(QStringLiteral("report.txt"));
+    QVERIFY(writeFile(path, "earlier report"));
+    v.files.answer(path);
+    ModalAnswerer answerer(QMessageBox::Ok);
+    {
+        const auto fault = disk.fault();
+        v.dialog.saveReport();
+    }
+    QCOMPARE(answerer.boxes.size(), 1);
+    const QString prefix = QStringLiteral("Không ghi được %1: ").arg(path);
+    QVERIFY2(answerer.boxes.first().text.startsWith(prefix) && answerer.boxes.first().text.size() > prefix.size(),
+             qPrintable(answerer.boxes.first().text));
+    QCOMPARE(readFile(path), QByteArray("earlier report"));
+    QCOMPARE(disk.files(), QStringList{QStringLiteral("report.txt")});
+#endif
+}
+
+// An analysis that runs out of memory on the GUI thread shows its error and
+// no tab; the window lives on and shows the next file.
+void tst_BinaryView::analysisOutOfMemory()
+{
+#if !defined(Q_OS_LINUX) || defined(KORVANE_ASAN)
+    QSKIP("needs an address-space limit, which the address sanitizer does not bear");
+#else
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    QVERIFY(writeSparseFile(big, qint64(256) << 20));
+    View v;
+    v.dialog.showFile(fixture(QStringLiteral("fw.hex")), 0);
+    QVERIFY(v.tabs()->count() > 0);
+    {
+        AddressSpaceRoom room(quint64(96) << 20);
+        v.dialog.showFile(big, 0);
+    }
+    QCOMPARE(v.tabs()->count(), 0);
+    QVERIFY2(v.header()->text().endsWith(QStringLiteral("<br>Lỗi: Không đủ bộ nhớ để lập báo cáo của file này")),
+             qPrintable(v.header()->text()));
+    v.dialog.showFile(fixture(QStringLiteral("fw.hex")), 0);
+    QCOMPARE(v.tabs()->count(), 2);
+#endif
 }
 
 void tst_BinaryView::refusedFile()

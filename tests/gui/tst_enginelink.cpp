@@ -12,6 +12,9 @@ private slots:
 
     void progress_data();
     void progress();
+    void stalledStepShowsItIsWorking_data();
+    void stalledStepShowsItIsWorking();
+    void stepPastItsStartKeepsFigures();
     void busyStateEnablesControls();
     void busyCursorNeverStacks();
     void finished_data();
@@ -19,7 +22,7 @@ private slots:
     void imageRows();
     void connectionLocksChoices();
     void esp32ReportSwitchesBoard();
-    void cancelSetsTheFlagOnly();
+    void cancelDisablesTheButtonAtOnce();
 
 private:
     TestSettings settings;
@@ -52,6 +55,57 @@ void tst_EngineLink::progress()
     QCOMPARE(t.progressBar()->maximum(), 1000);
     QCOMPARE(t.progressBar()->value(), value);
     QCOMPARE(t.progressBar()->text(), text);
+}
+
+void tst_EngineLink::stalledStepShowsItIsWorking_data()
+{
+    QTest::addColumn<bool>("nextFigure");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("the step ends with its figure") << true << 1000 << "1 / 1  (100%)";
+    QTest::newRow("the line ends without one") << false << 0 << "0 / 1  (0%)";
+}
+
+// A mass erase reports 0 of 1 and then nothing until it is over.
+void tst_EngineLink::stalledStepShowsItIsWorking()
+{
+    QFETCH(bool, nextFigure);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+
+    MainWindowTester t;
+    QCOMPARE(t.progressStallTimer()->interval(), 1000);
+    t.progressStallTimer()->setInterval(1);
+    t.w()->onBusy(true);
+    t.w()->onProgress(0, 1, QStringLiteral("Mass erase"));
+    QCOMPARE(t.progressBar()->maximum(), 1000);
+    QCOMPARE(t.progressBar()->text(), QStringLiteral("0 / 1  (0%)"));
+    QTRY_COMPARE(t.progressBar()->maximum(), 0);
+    QCOMPARE(t.progressBar()->minimum(), 0);
+    QCOMPARE(t.opLabel()->text(), QStringLiteral("Mass erase"));
+
+    if (nextFigure)
+        t.w()->onProgress(1, 1, QStringLiteral("Mass erase"));
+    t.w()->onBusy(false);
+    QCOMPARE(t.progressBar()->minimum(), 0);
+    QCOMPARE(t.progressBar()->maximum(), 1000);
+    QCOMPARE(t.progressBar()->value(), value);
+    QCOMPARE(t.progressBar()->text(), text);
+    QVERIFY(!t.progressStallTimer()->isActive());
+}
+
+void tst_EngineLink::stepPastItsStartKeepsFigures()
+{
+    MainWindowTester t;
+    t.progressStallTimer()->setInterval(1);
+    t.w()->onBusy(true);
+    t.w()->onProgress(0, 8, QStringLiteral("Xóa"));
+    t.w()->onProgress(3, 8, QStringLiteral("Xóa"));
+    QVERIFY(!t.progressStallTimer()->isActive());
+    QTest::qWait(20);
+    QCOMPARE(t.progressBar()->maximum(), 1000);
+    QCOMPARE(t.progressBar()->text(), QStringLiteral("3 / 8  (37%)"));
 }
 
 void tst_EngineLink::busyStateEnablesControls()
@@ -193,7 +247,10 @@ void tst_EngineLink::esp32ReportSwitchesBoard()
     QCOMPARE(t.firmwareStack()->currentIndex(), 0);
 }
 
-void tst_EngineLink::cancelSetsTheFlagOnly()
+// The running command may notice the cancel only when a long step ends; the
+// button answers the click at once, also through a connection report that
+// re-applies the busy state, and comes back with the next line.
+void tst_EngineLink::cancelDisablesTheButtonAtOnce()
 {
     MainWindowTester t;
     t.link(QStringLiteral("UART"));
@@ -202,8 +259,14 @@ void tst_EngineLink::cancelSetsTheFlagOnly()
     QVERIFY(!t.engine()->cancelFlag.load());
     t.cancelBtn()->click();
     QVERIFY(t.engine()->cancelFlag.load());
+    QVERIFY(!t.cancelBtn()->isEnabled());
     QVERIFY(t.sent.isEmpty());
     QVERIFY(t.busy());
+    t.w()->onConnection(false, QString(), QString(), 0, 0);
+    QVERIFY(!t.cancelBtn()->isEnabled());
+    t.w()->onBusy(false);
+    t.w()->onBusy(true);
+    QVERIFY(t.cancelBtn()->isEnabled());
     t.w()->onBusy(false);
 }
 

@@ -4,6 +4,7 @@
 #include "MainWindowTester.h"
 
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -34,6 +35,13 @@ QString stampColour(const QTextBlock &block)
     return block.begin().fragment().charFormat().foreground().color().name();
 }
 
+void logNumbers(MainWindowTester &t, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        t.w()->onLog(1, QString::number(i));
+    t.logLines();
+}
+
 } // namespace
 
 class tst_LogView : public QObject
@@ -50,6 +58,8 @@ private slots:
     void keepsLastBlocks();
     void floodKeepsNewestLines();
     void clearDropsPendingLines();
+    void followsAcrossLayoutChanges_data();
+    void followsAcrossLayoutChanges();
 
 private:
     TestSettings settings;
@@ -125,9 +135,11 @@ void tst_LogView::textKeepsItsShape()
     QCOMPARE(t.logView()->document()->blockCount(), 1);
 }
 
+// Also while the oldest lines drop off the top, the view shows the newest.
 void tst_LogView::keepsLastBlocks()
 {
     MainWindowTester t;
+    t.w()->show();
     for (int i = 0; i < 5003; ++i) {
         t.w()->onLog(1, QString::number(i));
         if (i % 1000 == 0)
@@ -137,6 +149,12 @@ void tst_LogView::keepsLastBlocks()
     QCOMPARE(t.logView()->document()->blockCount(), 5000);
     QCOMPARE(texts.first(), QStringLiteral("3"));
     QCOMPARE(texts.last(), QStringLiteral("5002"));
+    for (int i = 5003; i < 5010; ++i) {
+        t.w()->onLog(1, QString::number(i));
+        t.logLines();
+    }
+    MainWindowTester::settle();
+    QCOMPARE(t.logLineShown(true), QStringLiteral("5009"));
 }
 
 // Lines arriving faster than the view draws them: what the view ends with is
@@ -163,6 +181,59 @@ void tst_LogView::clearDropsPendingLines()
     QVERIFY(t.logTexts().isEmpty());
     t.w()->onLog(1, QStringLiteral("after"));
     QCOMPARE(t.logTexts(), QStringList{QStringLiteral("after")});
+}
+
+void tst_LogView::followsAcrossLayoutChanges_data()
+{
+    QTest::addColumn<int>("linesUp");
+    QTest::addColumn<bool>("follows");
+
+    QTest::newRow("at the end") << 0 << true;
+    QTest::newRow("a line above the end") << 1 << true;
+    QTest::newRow("scrolled back") << 40 << false;
+}
+
+// The connection label grows on Connect and shrinks on Disconnect, and the
+// log view with it, while lines come in.
+void tst_LogView::followsAcrossLayoutChanges()
+{
+    QFETCH(int, linesUp);
+    QFETCH(bool, follows);
+
+    MainWindowTester t;
+    t.w()->resize(1280, 1000);
+    t.w()->show();
+    MainWindowTester::settle();
+    logNumbers(t, 0, 100);
+    MainWindowTester::settle();
+    QCOMPARE(t.logLineShown(true), QStringLiteral("99"));
+
+    QScrollBar *bar = t.logView()->verticalScrollBar();
+    bar->setValue(bar->maximum() - linesUp);
+    const QString top = t.logLineShown(false);
+    const int height = t.logView()->height();
+    auto check = [&](const QString &last) {
+        if (follows)
+            QCOMPARE(t.logLineShown(true), last);
+        else
+            QCOMPARE(t.logLineShown(false), top);
+    };
+
+    t.connLabel()->setText(QStringLiteral("Chip: STM32F103\nBootloader: v2.2\nErase: Erase (0x43)\nFlash: 128 KB"));
+    MainWindowTester::settle();
+    QVERIFY(t.logView()->height() < height);
+    logNumbers(t, 100, 150);
+    MainWindowTester::settle();
+    check(QStringLiteral("149"));
+    if (QTest::currentTestFailed())
+        return;
+
+    t.connLabel()->setText(QStringLiteral("Chưa kết nối"));
+    MainWindowTester::settle();
+    QCOMPARE(t.logView()->height(), height);
+    logNumbers(t, 150, 200);
+    MainWindowTester::settle();
+    check(QStringLiteral("199"));
 }
 
 QTEST_MAIN(tst_LogView)

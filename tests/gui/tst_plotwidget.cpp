@@ -87,6 +87,8 @@ private slots:
     void samples();
     void ticksOfAPaint_data();
     void ticksOfAPaint();
+    void labelsStayInside_data();
+    void labelsStayInside();
     void extremeRangesPaintFinitely_data();
     void extremeRangesPaintFinitely();
     void emptyPlotShowsItsText();
@@ -258,6 +260,81 @@ void TestPlotWidget::ticksOfAPaint()
     QTEST(yLabels, "yLabels");
     QTEST(t.stepX, "stepX");
     QTEST(xLabels, "xLabels");
+}
+
+void TestPlotWidget::labelsStayInside_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fontPixels"); // 0: the default font
+    QTest::addColumn<double>("now");
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<QStringList>("edges"); // that some label has to be moved to
+
+    QTest::newRow("900 by 600, 30 s window at 145 s")
+        << QSize(900, 600) << 0 << 145.0 << Points{{115, 0}, {145, 100}} << QStringList{"right"};
+    QTest::newRow("large font, long times, a tick at the top")
+        << QSize(900, 600) << 40 << 100030.0 << Points{{100000, 0}, {100030, 0}}
+        << QStringList{"left", "right", "top"};
+}
+
+// Every label is whole and inside the widget: one that would cross an edge
+// ends at that edge, the others stay centred on their ticks.
+void TestPlotWidget::labelsStayInside()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, fontPixels);
+    QFETCH(double, now);
+    QFETCH(Points, points);
+    QFETCH(QStringList, edges);
+
+    PlotWidget w;
+    if (fontPixels > 0) {
+        QFont font = w.font();
+        font.setPixelSize(fontPixels);
+        w.setFont(font);
+    }
+    w.setWindowSeconds(30);
+    w.setNow(now);
+    const int s = w.addSeries(QStringLiteral("s"), kRed);
+    for (const QPointF &p : points)
+        w.addSample(s, p.x(), p.y());
+    w.resize(size);
+    const PlotWidget::Ticks ticks = w.ticksAt(size);
+    const QFontMetrics fm(w.font());
+    const QRectF widget(QPointF(0, 0), QSizeF(size));
+    const QRectF plot = PlotWidgetTester::plotArea(w, size);
+    const PlotWidget::Range r = w.currentRange();
+    QVERIFY(ticks.x.size() >= 2 && ticks.y.size() >= 2);
+    QStringList reached;
+
+    for (const PlotWidget::Tick &t : ticks.x) {
+        const QString text = t.label + QLatin1String(" s");
+        QVERIFY2(widget.contains(t.rect), qPrintable(text));
+        QCOMPARE(t.rect.width(), double(fm.horizontalAdvance(text)));
+        QCOMPARE(t.rect.top(), plot.bottom() + 4);
+        const double tickX = plot.left() + (t.value - r.x0) / (r.x1 - r.x0) * plot.width();
+        if (t.rect.left() == 0)
+            reached.append(QStringLiteral("left"));
+        else if (t.rect.right() == widget.right())
+            reached.append(QStringLiteral("right"));
+        else
+            QCOMPARE(t.rect.center().x(), tickX);
+    }
+    for (const PlotWidget::Tick &t : ticks.y) {
+        QVERIFY2(widget.contains(t.rect), qPrintable(t.label));
+        QCOMPARE(t.rect.width(), double(fm.horizontalAdvance(t.label)));
+        QCOMPARE(t.rect.height(), double(fm.height()));
+        QCOMPARE(t.rect.right(), plot.left() - 6);
+        const double tickY = plot.bottom() - (t.value - r.y0) / (r.y1 - r.y0) * plot.height();
+        if (t.rect.top() == 0)
+            reached.append(QStringLiteral("top"));
+        else if (t.rect.bottom() == widget.bottom())
+            reached.append(QStringLiteral("bottom"));
+        else
+            QVERIFY2(std::fabs(t.rect.center().y() - tickY) < 1e-9, qPrintable(t.label));
+    }
+    for (const QString &edge : std::as_const(edges))
+        QVERIFY2(reached.contains(edge), qPrintable(edge));
 }
 
 // Ranges whose step falls below one unit in the last place, or that reach

@@ -55,6 +55,13 @@ public:
         return t().isOpen();
     }
 
+    // The same with the window on screen, as a flood meets it.
+    bool openShown(const PtyPair &pty)
+    {
+        window->show();
+        return open(pty);
+    }
+
     QList<PortEntry> ports;
     FileAnswers files;
     QPointer<SerialMonitorDialog> window;
@@ -71,6 +78,28 @@ QByteArray written(const PtyPair &pty, qsizetype count)
         out += pty.drain();
     }
     return out;
+}
+
+// Plays a device at 2 Mbaud: stream goes out at 200,000 bytes a second, in
+// 2 ms slices of 400 bytes; true once the window has counted all of it.
+bool sendAt2Mbaud(const PtyPair &pty, const SerialMonitorTester &t, const QByteArray &stream)
+{
+    std::atomic<bool> written{false};
+    std::unique_ptr<QThread> device(QThread::create([&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype at = 0; at < stream.size(); at += 400) {
+            while (clock.nsecsElapsed() < qint64(at) * 5000)
+                QThread::usleep(200);
+            if (!pty.send(stream.mid(at, 400)))
+                return;
+        }
+        written = true;
+    }));
+    device->start();
+    const bool counted = QTest::qWaitFor([&] { return written && t.rxBytes() == stream.size(); }, 60000);
+    device->wait();
+    return counted;
 }
 
 const QRegularExpression kTimeColumn(QStringLiteral("^ *\\d+\\.\\d{3}$"));
@@ -94,6 +123,7 @@ private slots:
     void emptySend();
     void portVanishesWhileOpen();
     void closeHandsOutThePartialLine();
+    void stallDoesNotCutALine();
     void openRefusals_data();
     void openRefusals();
     void portThatDoesNotOpen();
@@ -101,11 +131,13 @@ private slots:
     void settingsPersist();
     void autoScroll();
     void logKeepsTheNewestLines();
+    void logKeepsNoUndoHistory();
     void saveLog();
     void failedSaveIsReported();
     void graphButtonShowsThePlotter();
     void mainWindowOpensOneMonitor();
     void feedAt2MbaudLosesNothing();
+    void newNameOnEveryLine();
 
 private:
     TestSettings settings;
@@ -300,6 +332,25 @@ void TestSerialMonitor::closeHandsOutThePartialLine()
     QCOMPARE(t.rxBytes(), 10);
 }
 
+void TestSerialMonitor::stallDoesNotCutALine()
+{
+    PtyPair pty;
+    REQUIRE_PTY(pty);
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    QVERIFY(m.open(pty));
+    QVERIFY(pty.send("x: 12"));
+    QTRY_COMPARE(t.rxBytes(), 5);
+    // The rest of the line arrives while the window is busy for longer than
+    // the idle time; the idle tick then runs before the port's notice.
+    QVERIFY(pty.send("34\n"));
+    QThread::msleep(300);
+    t.idleTick();
+    QTRY_COMPARE(t.rxBytes(), 8);
+    QTRY_COMPARE(t.entries().mid(1), QStringList{"RX  x: 1234"});
+    QCOMPARE(t.plot().sampleCount(), 1);
+}
+
 void TestSerialMonitor::openRefusals_data()
 {
     QTest::addColumn<bool>("withPort");
@@ -475,6 +526,28 @@ void TestSerialMonitor::logKeepsTheNewestLines()
     QCOMPARE(log.constFirst(), QStringLiteral("RX  8"));
 }
 
+// Every append and trim would be an undo step: the history would grow with
+// the received data and outlive the trimmed lines.
+void TestSerialMonitor::logKeepsNoUndoHistory()
+{
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    const QTextDocument *doc = t.logView()->document();
+    QStringList texts;
+    for (int i = 0; i < SerialMonitorDialog::kMaxLogBlocks / 2; ++i)
+        texts.append(QString::number(i));
+    for (int round = 0; round < 3; ++round)
+        t.appendBatch(texts);
+    t.appendLine(1, QStringLiteral("--"), QStringLiteral("note"));
+    QCOMPARE(t.log().size(), SerialMonitorDialog::kMaxLogBlocks);
+    QCOMPARE(doc->availableUndoSteps(), 0);
+
+    t.clearBtn()->click();
+    t.appendBatch(texts);
+    QCOMPARE(doc->availableUndoSteps(), 0);
+    QVERIFY(!doc->isUndoRedoEnabled());
+}
+
 void TestSerialMonitor::saveLog()
 {
     Monitor m;
@@ -581,33 +654,50 @@ void TestSerialMonitor::feedAt2MbaudLosesNothing()
     REQUIRE_PTY(pty);
     Monitor m;
     const SerialMonitorTester t = m.t();
-    m.window->show();
-    QVERIFY(m.open(pty));
+    QVERIFY(m.openShown(pty));
 
     constexpr int kLines = 12000;
     QByteArray stream;
     for (int i = 0; i < kLines; ++i)
         stream += "adc: " + QByteArray::number(i % 4096) + ", t=" + QByteArray::number(i) + "\n";
-    std::atomic<bool> written{false};
-    std::unique_ptr<QThread> device(QThread::create([&] {
-        // Paced in 2 ms slices of 400 bytes.
-        QElapsedTimer clock;
-        clock.start();
-        for (qsizetype at = 0; at < stream.size(); at += 400) {
-            while (clock.nsecsElapsed() < qint64(at) * 5000)
-                QThread::usleep(200);
-            if (!pty.send(stream.mid(at, 400)))
-                return;
-        }
-        written = true;
-    }));
-    device->start();
-    QTRY_VERIFY_WITH_TIMEOUT(written && t.rxBytes() == stream.size(), 60000);
-    device->wait();
+    QVERIFY(sendAt2Mbaud(pty, t, stream));
     QCOMPARE(t.rxBytes(), stream.size());
     QCOMPARE(t.plot().sampleCount(), 2 * kLines);
     QCOMPARE(t.plot().plot()->seriesList().size(), 2);
     QTRY_COMPARE(t.entries().constLast(), "RX  " + QString::fromLatin1(stream.right(20).split('\n').at(1)));
+}
+
+// A device that invents a name on every line: the plotter stops at its cap
+// of series while the port and the log take every byte.
+void TestSerialMonitor::newNameOnEveryLine()
+{
+    PtyPair pty;
+    REQUIRE_PTY(pty);
+    Monitor m;
+    const SerialMonitorTester t = m.t();
+    QVERIFY(m.openShown(pty));
+    t.plotBtn()->click();
+
+    constexpr int kLines = 3000;
+    QByteArray stream;
+    for (int i = 0; i < kLines; ++i)
+        stream += "n" + QByteArray::number(i) + "_" + QByteArray::number(i % 100) + ": " + QByteArray::number(i) + "\n";
+    QVERIFY(sendAt2Mbaud(pty, t, stream));
+    const int cap = SerialPlotDialog::kMaxSeries;
+    QCOMPARE(t.plot().plot()->seriesList().size(), cap);
+    QCOMPARE(t.plot().table()->rowCount(), cap);
+    QTRY_VERIFY(t.plot().statusLabel()->text().endsWith(QStringLiteral("các tên mới bị bỏ qua")));
+    // Every byte reached the log (a line that a stall cut in two still
+    // joins up).
+    const auto received = [&t] {
+        QString text;
+        for (const QString &entry : t.entries()) {
+            if (entry.startsWith(QLatin1String("RX  ")))
+                text += entry.mid(4);
+        }
+        return text;
+    };
+    QTRY_COMPARE(received(), QString::fromLatin1(QByteArray(stream).replace('\n', "")));
 }
 
 QTEST_MAIN(TestSerialMonitor)

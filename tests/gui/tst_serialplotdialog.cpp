@@ -26,6 +26,8 @@ private slots:
     void storedColours();
     void pickedColourIsStoredByName();
     void sixthSeriesStartsOverAtRed();
+    void seriesStopAtTheCap_data();
+    void seriesStopAtTheCap();
     void untickedRowHidesTheCurve();
     void clearKeepsSeries();
     void hiddenWindowStillCollects();
@@ -123,6 +125,44 @@ void TestSerialPlotDialog::sixthSeriesStartsOverAtRed()
     QCOMPARE(t.color(4), choice(4));
     QCOMPARE(t.color(5), choice(0));
     QCOMPARE(t.color(6), choice(1));
+}
+
+void TestSerialPlotDialog::seriesStopAtTheCap_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QString>("last");
+    QList<QByteArray> named;
+    for (int i = 0; i < SerialPlotDialog::kMaxSeries + 8; ++i)
+        named.append("n" + QByteArray::number(i) + ": " + QByteArray::number(i));
+    QTest::newRow("a new name on every line") << named << "n31";
+    QByteArray numbers;
+    for (int i = 0; i < SerialPlotDialog::kMaxSeries + 8; ++i)
+        numbers += QByteArray::number(i) + ' ';
+    QTest::newRow("more numbers in a line than the cap") << QList<QByteArray>{numbers} << "Data 32";
+}
+
+// Names past the cap are dropped, once said in the status line; the series
+// that exist keep taking samples.
+void TestSerialPlotDialog::seriesStopAtTheCap()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QString, last);
+    SerialPlotDialog d{FileAsker()};
+    SerialPlotDialogTester t(d);
+    d.show();
+    for (const QByteArray &line : std::as_const(lines))
+        d.addLine(0, line);
+    d.refreshTable();
+    const int cap = SerialPlotDialog::kMaxSeries;
+    QCOMPARE(t.plot()->seriesList().size(), cap);
+    QCOMPARE(t.table()->rowCount(), cap);
+    QCOMPARE(t.plot()->seriesList().constLast().name, last);
+    QCOMPARE(t.sampleCount(), cap);
+    QCOMPARE(t.statusLabel()->text(), QStringLiteral("%1 đường (tối đa), %2 mẫu; các tên mới bị bỏ qua").arg(cap).arg(cap));
+
+    d.addLine(1000, last.toUtf8() + ": 7 ignored: 8");
+    QCOMPARE(t.plot()->seriesList().constLast().points.constLast(), QPointF(1, 7));
+    QCOMPARE(t.sampleCount(), cap + 1);
 }
 
 void TestSerialPlotDialog::untickedRowHidesTheCurve()

@@ -4,6 +4,8 @@
 
 #include "MainWindowTester.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 constexpr int kLongSleep = 600000; // ten minutes, the longest "sleep"
@@ -21,6 +23,7 @@ private slots:
     void cancelEndsTheRunningLine();
     void destroyWithLinesQueued();
     void closeWhileBusy();
+    void quitQuestionWithdrawnWhenTheWorkEnds();
 
 private:
     TestSettings settings;
@@ -78,6 +81,51 @@ void tst_Shutdown::closeWhileBusy()
     }
     QVERIFY(QSettings().contains(QStringLiteral("iface")));
     t.reset();
+}
+
+// The user asked to close while a line ran and has not answered yet; the
+// line ends (here: cancelled from elsewhere) and the window closes.
+void tst_Shutdown::quitQuestionWithdrawnWhenTheWorkEnds()
+{
+    auto t = std::make_unique<MainWindowTester>(MainWindowTester::Tables(), true);
+    t->w()->show();
+    t->run(QStringLiteral("sleep %1").arg(kLongSleep));
+    QTRY_VERIFY(t->busy());
+
+    QStringList asked;
+    bool leftOpen = false;
+    QElapsedTimer sinceIdle;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (asked.isEmpty()) {
+            asked.append(box->text());
+            t->engine()->cancelFlag.exchange(true);
+        }
+        if (t->busy())
+            return;
+        if (!sinceIdle.isValid())
+            sinceIdle.start();
+        // Long after the work ended the question is still there: give up.
+        if (sinceIdle.elapsed() > 10000) {
+            leftOpen = true;
+            box->reject();
+        }
+    });
+    watch.start();
+    const bool closed = t->w()->close();
+    watch.stop();
+
+    QCOMPARE(asked, QStringList{QStringLiteral("Đang nạp dở. Thoát sẽ để flash ở trạng thái dở dang. Vẫn thoát?")});
+    QVERIFY(!leftOpen);
+    QVERIFY(closed);
+    QVERIFY(!t->w()->isVisible());
+    QVERIFY(!t->busy());
+    QVERIFY(QSettings().contains(QStringLiteral("iface")));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(tst_Shutdown)

@@ -4,7 +4,7 @@
 // switch to English. Run it under a display server (xvfb-run) so that the
 // screen grabs show the open menus:
 //
-//   xvfb-run -a -s "-screen 0 1500x1050x24" build/bin/window_shots <folder> [report file]
+//   xvfb-run -a -s "-screen 0 1600x1050x24" build/bin/window_shots <folder> [report file]
 
 #include "BinaryViewDialog.h"
 #include "MainWindow.h"
@@ -13,6 +13,7 @@
 #include "Theme.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -106,7 +107,6 @@ bool shootWindow(const QString &folder, const QString &language, const QString &
     bool ok = true;
     {
         MainWindow window(env);
-        window.resize(1480, 1020);
         window.move(0, 0);
         window.show();
         window.onLog(1, QStringLiteral("Đã nạp blink.hex: 2 segment, 6144 byte"));
@@ -115,8 +115,27 @@ bool shootWindow(const QString &folder, const QString &language, const QString &
         window.onLog(3, QStringLiteral("Không mở được COM9: Access is denied."));
         window.onLog(5, QStringLiteral("Chip    : STM32F10x medium-density\nFlash   : 0x08000000, 64 KB"));
         window.onProgress(3072, 6144, QStringLiteral("Ghi"));
-        settle();
-        ok &= saveScreen(QDir(folder).filePath(QStringLiteral("main_%1.png").arg(language)));
+        // A laptop screen and a maximised window on a larger one, then the
+        // board switched to ESP32 while the window is up.
+        QComboBox *board = nullptr;
+        for (QComboBox *combo : window.findChildren<QComboBox *>()) {
+            if (combo->findData(QStringLiteral("esp32")) >= 0)
+                board = combo;
+        }
+        for (const char *kind : {"stm32", "esp32"}) {
+            if (board)
+                board->setCurrentIndex(board->findData(QLatin1String(kind)));
+            for (const QSize size : {QSize(1280, 800), QSize(1600, 1000)}) {
+                window.resize(size);
+                settle();
+                ok &= saveScreen(QDir(folder).filePath(QStringLiteral("main_%1_%2_%3x%4.png")
+                                                           .arg(QLatin1String(kind), language)
+                                                           .arg(size.width())
+                                                           .arg(size.height())));
+            }
+        }
+        if (board)
+            board->setCurrentIndex(board->findData(QStringLiteral("stm32")));
 
         const QList<QAction *> entries = window.menuBar()->actions();
         for (QAction *entry : entries) {

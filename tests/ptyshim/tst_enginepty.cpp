@@ -5,11 +5,13 @@
 
 #include "EngineRunner.h"
 #include "PtyShimProtocol.h"
+#include "PulledAdapter.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,9 +87,10 @@ private slots:
     void flashAndReadBack();
     void runStartsTheApplication_data();
     void runStartsTheApplication();
+    void unplugMidWriteEndsTheConnection();
 
 private:
-    RunnerResult runEngine(const QStringList &lines);
+    RunnerResult runEngine(const QStringList &lines, const std::function<void(const QString &)> &onLine = {});
     QString path(const QString &name) const { return dir.filePath(name); }
     QString socket() const { return path(QStringLiteral("lines.sock")); }
 
@@ -99,12 +102,12 @@ void TestEnginePty::initTestCase()
     QVERIFY(dir.isValid());
 }
 
-RunnerResult TestEnginePty::runEngine(const QStringList &lines)
+RunnerResult TestEnginePty::runEngine(const QStringList &lines, const std::function<void(const QString &)> &onLine)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_PTYSHIM_PRELOAD));
     env.insert(QStringLiteral(KORVANE_PTYSHIM_SOCKET_ENV), socket());
-    return runEngineRunner(lines, env);
+    return runEngineRunner(lines, env, QString(), 120000, onLine);
 }
 
 void TestEnginePty::flashAndReadBack_data()
@@ -202,6 +205,32 @@ void TestEnginePty::runStartsTheApplication()
     QVERIFY2(r.exitCode == 0, qPrintable(r.lines.join(QLatin1Char('\n'))));
     QVERIFY(sim.waitForEvent(QStringLiteral("reset released -> bootloader")));
     QVERIFY(sim.waitForEvent(QStringLiteral("reset released -> application")));
+}
+
+void TestEnginePty::unplugMidWriteEndsTheConnection()
+{
+    // Each block's ACK comes 20 ms late, so the write takes seconds.
+    QByteArray noise(0x10000, Qt::Uninitialized);
+    QRandomGenerator gen(3);
+    for (char &c : noise)
+        c = char(gen.bounded(256));
+    const QString file = path(QStringLiteral("noise.bin"));
+    QVERIFY(writeFile(file, noise));
+    SimProcess sim({QStringLiteral("--boot"), QStringLiteral("application"), QStringLiteral("--lines-socket"), socket(),
+                    QStringLiteral("--fault"), QStringLiteral("delay,cmd=0x31,ms=20,count=0")});
+    QVERIFY(sim.start());
+    const QStringList lines = {QStringLiteral("connect %1 115200 --reset direct").arg(sim.pty()),
+                               QStringLiteral("flash %1").arg(file), QStringLiteral("info"),
+                               QStringLiteral("verify %1").arg(file)};
+    const PulledAdapterRun run = runPullingTheAdapter(
+        [this](const QStringList &l, const std::function<void(const QString &)> &onLine) { return runEngine(l, onLine); },
+        lines, QStringLiteral("Ghi 65536 byte"), [&sim] { sim.kill(); });
+    QCOMPARE(pulledAdapterFault(run, lines,
+                                QStringLiteral("^Ghi thất bại tại 0x080[0-9A-F]{5}: Mất kết nối cổng \\(thiết bị bị rút\\?\\)$"),
+                                noise.size()),
+             QString());
+    // No retry of a device that is gone.
+    QCOMPARE(run.result.texts(2), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestEnginePty)

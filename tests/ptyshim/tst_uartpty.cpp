@@ -122,11 +122,12 @@ void TestUartPty::unplugDuringWriteEndsPromptly()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!session.write(image));
-    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(!warnings.isEmpty());
-    QCOMPARE(warnings.first(), QStringLiteral("Ghi 0x08000400 lỗi (lần 1): Ghi thất bại tại 0x08000400: Không nhận "
-                                              "được ACK (ghi dữ liệu): Mất kết nối cổng (thiết bị bị rút?)"));
-    QVERIFY(session.lastError.startsWith(QStringLiteral("Ghi thất bại tại 0x08000400: ")));
+    // Not a timing test: the ACK time-outs and retries would take 7 s.
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    // No retry of a device that is gone; the session is over.
+    QCOMPARE(warnings, QStringList{});
+    QCOMPARE(session.lastError, QStringLiteral("Ghi thất bại tại 0x08000400: Mất kết nối cổng (thiết bị bị rút?)"));
+    QVERIFY(!session.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestUartPty)

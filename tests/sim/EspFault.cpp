@@ -8,6 +8,7 @@ const SimFaultKindName<EspFault::Kind> kindNames[] = {
     {EspFault::Kind::Drop, "drop"},       {EspFault::Kind::Foreign, "foreign"},
     {EspFault::Kind::Error, "error"},     {EspFault::Kind::Short, "short"},
     {EspFault::Kind::FlipFlash, "flip"},  {EspFault::Kind::SpiBusy, "spibusy"},
+    {EspFault::Kind::Delay, "delay"},     {EspFault::Kind::Unplug, "unplug"},
 };
 
 } // namespace

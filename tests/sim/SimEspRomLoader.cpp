@@ -40,6 +40,7 @@ constexpr quint32 kSector = 0x1000;
 constexpr int kSyncAnswers = 8;
 constexpr quint32 kMaxBlock = 0x4000;
 constexpr quint32 kSlowReadMax = 64;
+constexpr int kDefaultDelayMs = 4000;
 
 quint32 u32(const QByteArray &b, int at)
 {
@@ -225,6 +226,10 @@ void SimEspRomLoader::frame(const QByteArray &packet, SimReplies &out)
         return nullptr;
     };
 
+    if (hitOf(EspFault::Kind::Unplug)) {
+        out.append({QByteArray(), 0, true});
+        return;
+    }
     if (length != payload.size()) {
         reply = refuse(op, kBadPacket);
     } else if (const EspFault *f = hitOf(EspFault::Kind::Error)) {
@@ -239,6 +244,7 @@ void SimEspRomLoader::frame(const QByteArray &packet, SimReplies &out)
         reply.clear();
     if (const EspFault *f = hitOf(EspFault::Kind::Short); f && !reply.isEmpty())
         reply.truncate(f->value >= 0 ? f->value : int(reply.size() / 2));
+    const qsizetype first = out.size();
     if (const EspFault *f = hitOf(EspFault::Kind::Foreign))
         out.append({slipFrame(answer(quint8(f->value >= 0 ? f->value : kReadReg), 0, {})), 0, false});
     if (!reply.isEmpty()) {
@@ -246,6 +252,8 @@ void SimEspRomLoader::frame(const QByteArray &packet, SimReplies &out)
         for (int i = 0; i < copies; ++i)
             out.append({slipFrame(reply), 0, false});
     }
+    if (const EspFault *f = hitOf(EspFault::Kind::Delay); f && out.size() > first)
+        out[first].delayMs += f->value >= 0 ? f->value : kDefaultDelayMs;
     if (const EspFault *f = hitOf(EspFault::Kind::FlipFlash); f && f->address < quint32(flash.size()))
         flash[int(f->address)] = char(quint8(flash.at(int(f->address))) ^ quint8(f->value >= 0 ? f->value : 0x01));
 }

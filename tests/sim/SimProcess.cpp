@@ -109,3 +109,9 @@ bool SimProcess::stop()
     partial += process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+void SimProcess::kill()
+{
+    process.kill();
+    process.waitForFinished(10000);
+}

@@ -21,6 +21,8 @@ public:
     QStringList events();
     // SIGTERM, then waits for a clean exit.
     bool stop();
+    // SIGKILL: it dies at once, its pty with it, as a pulled adapter does.
+    void kill();
 
     static QString program(const QString &name = QStringLiteral("stm32_sim"));
 

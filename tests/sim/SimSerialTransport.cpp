@@ -133,6 +133,7 @@ bool SimSerialTransport::open(const QString &port, int baud, QSerialPort::Parity
     baudRate = baud;
     parity = p;
     opened = true;
+    lost = false;
     unplugUs = -1;
     txFreeUs = rxFreeUs = nowUs();
     device->hostFraming({baudRate, 8, parity, 1});
@@ -142,8 +143,16 @@ bool SimSerialTransport::open(const QString &port, int baud, QSerialPort::Parity
 void SimSerialTransport::close()
 {
     opened = false;
+    lost = false;
     name.clear();
     rx.clear();
+}
+
+void SimSerialTransport::dropLostPort()
+{
+    close();
+    lost = true;
+    lastError = lostText();
 }
 
 bool SimSerialTransport::isOpen() const
@@ -159,14 +168,15 @@ QString SimSerialTransport::portName() const
 bool SimSerialTransport::write(const QByteArray &data)
 {
     if (!opened) {
-        lastError = notOpenText();
+        if (!lost)
+            lastError = notOpenText();
         return false;
     }
     if (trace)
         trace(QStringLiteral("TX ") + traceBytes(data));
     const qint64 now = nowUs();
     if (unpluggedAt(now)) {
-        lastError = lostText();
+        dropLostPort();
         return false;
     }
     qint64 arrival = now;
@@ -184,18 +194,19 @@ QByteArray SimSerialTransport::read(int count, int timeoutMs)
 {
     QByteArray result;
     if (!opened) {
-        lastError = notOpenText();
+        if (!lost)
+            lastError = notOpenText();
         return result;
     }
     const qint64 deadline = nowUs() + qint64(timeoutMs) * 1000;
-    bool lost = false;
+    bool gone = false;
     while (result.size() < count) {
         const qint64 now = nowUs();
         result += take(count - int(result.size()), now);
         if (result.size() >= count)
             break;
         if (unpluggedAt(now)) {
-            lost = true;
+            gone = true;
             break;
         }
         qint64 next = nextByteUs();
@@ -211,8 +222,8 @@ QByteArray SimSerialTransport::read(int count, int timeoutMs)
     }
     if (trace && !result.isEmpty())
         trace(QStringLiteral("RX ") + traceBytes(result));
-    if (lost) {
-        lastError = lostText();
+    if (gone) {
+        dropLostPort();
     } else if (result.size() < count) {
         lastError = QCoreApplication::translate("QtSerialTransport", "Timeout: nhận %1/%2 byte sau %3 ms")
                         .arg(QString::number(result.size()), QString::number(count),

@@ -21,7 +21,8 @@ struct SimWireModel
 // ISerialTransport on a simulated device, in process: what the host writes
 // reaches the device at once (or when the wire model says), the device's
 // replies are read back with the same deadlines, trace lines and texts as
-// the real transport. DTR and RTS go to the device. Never blocks longer than
+// the real transport; a device that vanishes closes the port, as it does
+// there. DTR and RTS go to the device. Never blocks longer than
 // a read's time-out; it sleeps until the moment the next byte is due,
 // without polling. With virtual time set (before open), the transport runs
 // on a clock of its own that only its waits advance: time-outs cost nothing
@@ -77,6 +78,7 @@ private:
     QByteArray take(int count, qint64 atUs);
     void sleepUntil(qint64 us);
     bool unpluggedAt(qint64 us) const;
+    void dropLostPort();
     bool setLine(bool isDtr, bool level);
 
     SimDevice *device;
@@ -84,6 +86,7 @@ private:
     bool virtualTime = false;
     bool modemLines = true;
     bool opened = false;
+    bool lost = false; // closed because the device vanished, as the real transport does
     QString name;
     int baudRate = 0;
     QSerialPort::Parity parity = QSerialPort::NoParity;

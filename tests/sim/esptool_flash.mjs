@@ -38,6 +38,10 @@ const result = {};
 try {
   await loader.detectChip("default_reset");
   result.chip = loader.chip.CHIP_NAME;
+  // Without its stub esptool sends the ROM blocks of the target's own size
+  // (0x400); esptool-js keeps the stub's 0x4000 unless told.
+  loader.FLASH_WRITE_SIZE = loader.chip.FLASH_WRITE_SIZE;
+  result.blockSize = loader.FLASH_WRITE_SIZE;
   result.mac = await loader.chip.readMac(loader);
   result.flashId = (await loader.readFlashId()) >>> 0;
   if (flashBaud !== baud) await loader.changeBaud();

@@ -5,6 +5,7 @@
 
 #include "EngineRunner.h"
 #include "PtyShimProtocol.h"
+#include "PulledAdapter.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
 
@@ -41,9 +42,10 @@ private slots:
     void flippedByteFailsVerify();
     void dump_data();
     void dump();
+    void unplugMidWriteEndsTheConnection();
 
 private:
-    RunnerResult runEngine(const QStringList &lines);
+    RunnerResult runEngine(const QStringList &lines, const std::function<void(const QString &)> &onLine = {});
     QString path(const QString &name) const { return dir.filePath(name); }
     QString socket() const { return path(QStringLiteral("lines.sock")); }
     QStringList simArgs(const QStringList &extra) const
@@ -68,12 +70,12 @@ void TestEspFlash::initTestCase()
     QVERIFY(writeFile(path(QStringLiteral("app.bin")), app));
 }
 
-RunnerResult TestEspFlash::runEngine(const QStringList &lines)
+RunnerResult TestEspFlash::runEngine(const QStringList &lines, const std::function<void(const QString &)> &onLine)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_PTYSHIM_PRELOAD));
     env.insert(QStringLiteral(KORVANE_PTYSHIM_SOCKET_ENV), socket());
-    return runEngineRunner(lines, env, dir.path());
+    return runEngineRunner(lines, env, dir.path(), 120000, onLine);
 }
 
 void TestEspFlash::flashThreeFilesAndVerify()
@@ -185,6 +187,30 @@ void TestEspFlash::dump()
     const QString sent = QString::fromUtf8(readFile(transcript));
     QVERIFY(sent.contains(QLatin1String("C0 00 0E 08 00 00 00 00 00 00 10 00 00 40 00 00 00 C0")));
     QVERIFY(sent.contains(QLatin1String("C0 00 0E 08 00 00 00 00 00 40 10 00 00 24 00 00 00 C0")));
+}
+
+void TestEspFlash::unplugMidWriteEndsTheConnection()
+{
+    // At 115200 baud on the modelled wire the write takes seconds.
+    QByteArray noise;
+    for (quint32 i = 0, x = 7; i < 0x10000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.append(char(x >> 24));
+    }
+    QVERIFY(writeFile(path(QStringLiteral("noise.bin")), noise));
+    SimProcess sim(QStringLiteral("esp_sim"), simArgs({QStringLiteral("--wire")}));
+    QVERIFY(sim.start());
+    const QStringList lines = {QStringLiteral("connect esp32 %1 115200 --flash-baud 115200").arg(sim.pty()),
+                               QStringLiteral("loadbin 0x10000 noise.bin"), QStringLiteral("flash --erase auto"),
+                               QStringLiteral("info"), QStringLiteral("verify")};
+    const PulledAdapterRun run = runPullingTheAdapter(
+        [this](const QStringList &l, const std::function<void(const QString &)> &onLine) { return runEngine(l, onLine); },
+        lines, QStringLiteral("  0x00010000: "), [&sim] { sim.kill(); });
+    QCOMPARE(pulledAdapterFault(run, lines,
+                                QStringLiteral("^(Ghi khối \\d+/\\d+ tại|Bắt đầu ghi) 0x00010000: Mất kết nối cổng "
+                                               "\\(thiết bị bị rút\\?\\)$"),
+                                noise.size()),
+             QString());
 }
 
 QTEST_GUILESS_MAIN(TestEspFlash)

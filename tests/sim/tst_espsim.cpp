@@ -129,6 +129,8 @@ private slots:
     void inflatesAcrossBlocks();
     void bytesAtAnotherBaudAreLost();
     void usbJtagNeedsDtrRightBeforeTheReset();
+    void lateAnswerHoldsBackTheNext();
+    void unplugClosesThePort();
     void faultSpecs_data();
     void faultSpecs();
 };
@@ -253,12 +255,42 @@ void TestEspSim::usbJtagNeedsDtrRightBeforeTheReset()
     QCOMPARE(board.mode(), SimEspBoard::Mode::Application);
 }
 
+void TestEspSim::lateAnswerHoldsBackTheNext()
+{
+    Rig rig;
+    rig.board.addFault(*EspFault::parse(QStringLiteral("delay,op=0x0a,value=5000")));
+    QVERIFY(rig.send(request(0x0A, le32(0x40001000))).isEmpty());
+    // A busy chip answers in order: the request behind waits too.
+    QVERIFY(rig.send(request(0x0D, QByteArray(8, '\0'))).isEmpty());
+    const qint64 sent = rig.port.nowUs();
+    const QByteArray late = rig.port.read(1 << 20, 6000);
+    QVERIFY(rig.port.nowUs() - sent >= 4900 * 1000);
+    QCOMPARE(late.count(char(0xC0)), 4);
+    QCOMPARE(late.mid(2, 1), QByteArray(1, char(0x0A)));
+    QCOMPARE(late.indexOf(QByteArray::fromHex("c0010d")), late.indexOf(char(0xC0), 1) + 1);
+}
+
+void TestEspSim::unplugClosesThePort()
+{
+    Rig rig;
+    rig.board.addFault(*EspFault::parse(QStringLiteral("unplug,op=0x11")));
+    QVERIFY(rig.send(request(0x0A, le32(0x40001000))).size() == 1);
+    QVERIFY(rig.send(request(0x11, QByteArray(16, '\0'))).isEmpty());
+    QVERIFY(!rig.board.isPlugged());
+    QVERIFY(!rig.port.isOpen());
+    QCOMPARE(rig.port.errorString(), QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)"));
+    QVERIFY(!rig.port.write(request(0x0A, le32(0x40001000))));
+    QCOMPARE(rig.port.errorString(), QStringLiteral("Mất kết nối cổng (thiết bị bị rút?)"));
+}
+
 void TestEspSim::faultSpecs_data()
 {
     QTest::addColumn<QString>("spec");
     QTest::addColumn<bool>("ok");
     QTest::newRow("error with all keys") << "error,op=0x11,nth=3,count=2,value=0x07" << true;
     QTest::newRow("flip at an address") << "flip,op=0x13,addr=0x10010" << true;
+    QTest::newRow("late MD5") << "delay,op=0x13,value=3500" << true;
+    QTest::newRow("unplug on the third block") << "unplug,op=0x11,nth=3" << true;
     QTest::newRow("unknown kind") << "melt" << false;
     QTest::newRow("bad number") << "drop,op=zz" << false;
     QTest::newRow("nth zero") << "drop,nth=0" << false;

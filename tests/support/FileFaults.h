@@ -15,8 +15,10 @@
 #include <optional>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mount.h>
@@ -76,6 +78,11 @@ public:
     FullDisk &operator=(const FullDisk &) = delete;
 
     bool isTmpfs() const { return mounted; }
+    // The system's reason for a write the fault stops, as a message shows it.
+    QString reason() const
+    {
+        return mounted ? QStringLiteral("No space left on device") : QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
     QString filePath(const QString &name) const { return folder.filePath(name); }
     QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
 

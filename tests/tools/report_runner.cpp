@@ -4,13 +4,14 @@
 //
 // ADDR places a raw binary (default 0x08000000). The text goes to standard
 // output as UTF-8 with LF line breaks; the exit status is 0 for a report, 1
-// when the analysis failed (the header with the error is printed), 64 for
-// bad options.
+// when the analysis failed (the header with the error is printed), 2 when
+// the output refused the text, 64 for bad options.
 
 #include "BinaryReport.h"
 #include "Util.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTranslator>
 
 #include <cstdio>
@@ -60,8 +61,10 @@ int main(int argc, char *argv[])
     }
 
     const BinaryReport::Result result = BinaryReport::analyze(file, base);
-    const QByteArray text = BinaryReport::savedText(file, result).toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !BinaryReport::writeSavedText(out, file, result) || !out.flush()) {
+        std::fprintf(stderr, "report_runner: cannot write the report\n");
+        return 2;
+    }
     return result.error.isEmpty() ? 0 : 1;
 }
