@@ -4,10 +4,11 @@
 
 #include "MapReaderParts.h"
 
+#include "HugePages.h"
+
 #include <QHash>
 
 #include <algorithm>
-#include <numeric>
 
 namespace LinkerMap::detail {
 namespace {
@@ -57,7 +58,7 @@ private:
     qsizetype lastInput = -1; // input section that symbol lines belong to
     QByteArrayView pendingSection; // a name alone on its line; numbers follow
     QByteArrayView pendingInput;
-    QList<qsizetype> inputOfSymbol; // parallel to file.symbols
+    bool symbolsInOrder = true;
     RegionLookup regions;
     QList<quint64> regionEnds; // parallel to file.regions: the end of what each holds, 0 for nothing
     // One shortened name per object path as the map writes it, shared by
@@ -267,10 +268,25 @@ void GnuParser::inputSection(QByteArrayView name, qsizetype first)
 bool GnuParser::scriptStatement() const
 {
     const QByteArrayView first = tokens[1];
-    return first.startsWith('(') || first.startsWith("PROVIDE") || first.startsWith("[!provide]")
-           || (tokens.size() > 2 && (tokens[2] == "=" || (first == "ASSERT" && tokens[2].startsWith('('))));
+    switch (first.front()) { // most symbol names start with none of these
+    case '(':
+        return true;
+    case 'P':
+        if (first.startsWith("PROVIDE"))
+            return true;
+        break;
+    case '[':
+        if (first.startsWith("[!provide]"))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return tokens.size() > 2 && (tokens[2] == "=" || (first == "ASSERT" && tokens[2].startsWith('(')));
 }
 
+// ld writes no symbol sizes: until they are estimated, a symbol's size
+// holds the index of its input section.
 void GnuParser::symbol(quint64 addr)
 {
     if (scriptStatement())
@@ -279,50 +295,38 @@ void GnuParser::symbol(quint64 addr)
     Symbol s;
     s.name = joinTokens(file, tokens, 1);
     s.addr = addr;
+    s.size = quint64(lastInput);
     s.object = in.object;
     s.section = in.output;
+    symbolsInOrder = symbolsInOrder && (file.symbols.isEmpty() || file.symbols.constLast().addr <= addr);
     file.symbols.append(s);
-    inputOfSymbol.append(lastInput);
 }
 
-// ld writes no symbol sizes: each symbol measures up to the next higher
-// address in its own input section, or to that section's end.
+// Each symbol measures up to the next higher address in its own input
+// section, or to that section's end.
 void GnuParser::estimateSymbolSizes()
 {
     QList<Symbol> &symbols = file.symbols;
-    const auto byAddress = [](const Symbol &a, const Symbol &b) { return a.addr < b.addr; };
     // ld writes symbols in address order within each section, so the sort
     // is usually not needed.
-    if (!std::is_sorted(symbols.cbegin(), symbols.cend(), byAddress)) {
-        QList<qsizetype> order(symbols.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&symbols](qsizetype a, qsizetype b) { return symbols.at(a).addr < symbols.at(b).addr; });
-        QList<Symbol> sorted;
-        QList<qsizetype> inputs;
-        sorted.reserve(order.size());
-        inputs.reserve(order.size());
-        for (qsizetype k : std::as_const(order)) {
-            sorted.append(symbols.at(k));
-            inputs.append(inputOfSymbol.at(k));
-        }
-        symbols = std::move(sorted);
-        inputOfSymbol = std::move(inputs);
-    }
+    if (!symbolsInOrder)
+        std::stable_sort(symbols.begin(), symbols.end(), [](const Symbol &a, const Symbol &b) { return a.addr < b.addr; });
 
     // Walked from the back: a symbol followed by one of the same section at
     // the same address ends where that one ends (its address and size), so
     // no run is scanned twice.
+    qsizetype nextInput = -1;
     for (qsizetype k = symbols.size() - 1; k >= 0; --k) {
         Symbol &s = symbols[k];
-        const qsizetype input = inputOfSymbol.at(k);
+        const qsizetype input = qsizetype(s.size);
         const InputSection &in = file.inputs.at(input);
         quint64 end = in.addr + in.size;
-        if (k + 1 < symbols.size() && inputOfSymbol.at(k + 1) == input) {
+        if (input == nextInput) {
             const Symbol &next = symbols.at(k + 1);
             end = next.addr > s.addr ? next.addr : next.addr + next.size;
         }
         s.size = end > s.addr ? end - s.addr : 0;
+        nextInput = input;
     }
 }
 
@@ -336,12 +340,26 @@ void GnuParser::finish()
     estimateSymbolSizes();
 }
 
+// Room for count items at once, backed by huge pages: filling it then costs
+// few page faults and no move.
+template <typename T>
+void reserveFor(QList<T> &list, qsizetype count)
+{
+    list.reserve(count);
+    HugePages::prefer(list.data(), list.capacity() * qsizetype(sizeof(T)));
+}
+
 } // namespace
 
 void parseGnu(const QByteArray &data, File &file)
 {
     file.kind = 0;
     file.tool = QStringLiteral("GNU ld");
+    // As many as a map of this size usually holds (ld's symbol lines take 45
+    // bytes and more, and a map holds much besides); a denser one makes the
+    // lists grow.
+    reserveFor(file.symbols, data.size() / 64);
+    reserveFor(file.inputs, data.size() / 128);
     GnuParser parser(file);
     forEachLine(data, [&parser](QByteArrayView line) { parser.line(line); });
     parser.finish();

@@ -4,53 +4,57 @@
 
 #include "ReportPages.h"
 
+#include "HugePages.h"
 #include "Util.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
 namespace BinaryReport::detail {
 namespace {
 
-// Digits of value in base 10 or 16 (upper case) at the end of buffer;
-// gives where they start. The base is a constant, so no division is made.
-template <unsigned Base>
-char *digitsOf(quint64 value, char *end)
+const char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+// Four characters of UTF-16 from four ASCII bytes, as one 64-bit store puts
+// them in memory.
+quint64 widenFour(quint32 bytes)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    do {
-        *--end = kDigits[value % Base];
-        value /= Base;
-    } while (value != 0);
-    return end;
+    quint64 v = bytes;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFu;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFu;
+    return v;
 }
 
 // Writes the rows of a long page straight into its text: the input-section,
 // symbol and discarded pages can hold hundreds of thousands of rows. The
-// text is sized once for the longest form of every row (a name's text never
-// takes more characters than its UTF-8 bytes), so it is filled in place;
-// names go in from their bytes.
+// text is reserved once for rows of a usual length and grows, rarely, for
+// longer ones; each row first makes room for its longest form (a name's
+// text never takes more characters than its UTF-8 bytes), so it is filled
+// in place, names from their bytes.
 class RowWriter
 {
 public:
     // Numbers, blanks and padding of a row besides its names.
     static constexpr qsizetype kRowSlack = 112;
+    static constexpr qsizetype kUsualRow = 128;
 
     // Rows that would take the page past limit characters are left out and
     // counted, since each repeats names (its output section, its object)
     // that a crafted map can make long for many rows.
-    RowWriter(const QString &title, qsizetype rows, qsizetype nameBytes, qsizetype limit)
+    RowWriter(const QString &title, qsizetype rows, qsizetype limit)
         : page(title)
         , at(title.size())
         , limit(limit)
     {
-        page.reserve(qMin(at + nameBytes + rows * kRowSlack, limit));
-        preferHugePages(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
+        page.reserve(qMin(at + rows * kUsualRow, limit));
+        HugePages::prefer(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
     }
 
     // False once the page is full: this row and the ones after it are left
@@ -62,8 +66,12 @@ public:
             return false;
         }
         const qsizetype need = at + nameBytes + kRowSlack;
-        if (need > page.size())
-            page.resize(qMax(need, at + 65536));
+        if (need > page.size()) {
+            const qsizetype capacity = page.capacity();
+            page.resize(qMax(need, at + 65536)); // beyond the capacity, it doubles
+            if (page.capacity() != capacity)
+                HugePages::prefer(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
+        }
         p = reinterpret_cast<char16_t *>(page.data()) + at;
         return true;
     }
@@ -86,46 +94,66 @@ public:
         return std::move(page);
     }
 
+    // "0x" and at least eight upper-case digits.
     void hex32(quint64 value)
     {
-        char buffer[16];
-        const char *from = digitsOf<16>(value, buffer + 16);
-        latin1("0x", 2);
-        fill('0', 8 - (buffer + 16 - from));
-        latin1(from, buffer + 16 - from);
+        const int digits = qMax(8, (67 - int(qCountLeadingZeroBits(value | 1))) / 4);
+        *p++ = u'0';
+        *p++ = u'x';
+        for (int i = digits - 1; i >= 0; --i, value >>= 4)
+            p[i] = kHexDigits[value & 15];
+        p += digits;
     }
+    // Right-aligned in width characters.
     void decimal(quint64 value, int width)
     {
-        char buffer[20];
-        const char *from = digitsOf<10>(value, buffer + 20);
-        fill(' ', width - (buffer + 20 - from));
-        latin1(from, buffer + 20 - from);
+        int digits = 1;
+        for (quint64 v = value; v >= 10; v /= 10)
+            ++digits;
+        blanks(width - digits);
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            p[i] = char16_t(u'0' + value % 10);
+        p += digits;
     }
     // Left-aligned in width characters. ASCII bytes are characters as they
-    // stand; a name with any other byte is decoded again as a whole.
+    // stand, eight at a time; a name with any other byte is decoded again
+    // as a whole.
     void name(QUtf8StringView text, int width = 0)
     {
-        char16_t *start = p;
-        uchar any = 0;
-        for (char c : text) {
-            any |= uchar(c);
-            *p++ = uchar(c);
+        const char *s = text.data();
+        const qsizetype n = text.size();
+        quint64 any = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const quint64 eight = qFromLittleEndian<quint64>(s + i);
+            any |= eight;
+            qToLittleEndian(widenFour(quint32(eight)), p + i);
+            qToLittleEndian(widenFour(quint32(eight >> 32)), p + i + 4);
         }
-        if (any & 0x80) {
+        for (; i < n; ++i) {
+            any |= uchar(s[i]);
+            p[i] = uchar(s[i]);
+        }
+        qsizetype written = n;
+        if (any & 0x8080808080808080u) {
             const QString decoded = text.toString();
-            p = std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), start);
+            std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), p);
+            written = decoded.size();
         }
-        fill(' ', width - (p - start));
+        p += written;
+        blanks(width - written);
     }
-    void latin1(const char *s, qsizetype n)
+    // Four at a time: up to three more blanks may follow, which the rest of
+    // the row, the next row or the page's final size covers (a row's room
+    // holds them).
+    void blanks(qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i)
-            *p++ = uchar(s[i]);
-    }
-    void fill(char c, qsizetype n)
-    {
-        if (n > 0)
-            p = std::fill_n(p, n, char16_t(uchar(c)));
+        const quint64 four = 0x0020002000200020u;
+        if (n <= 0)
+            return;
+        for (qsizetype i = 0; i < n; i += 4)
+            std::memcpy(p + i, &four, sizeof four);
+        p += n;
     }
 
 private:
@@ -137,26 +165,21 @@ private:
     char16_t *p = nullptr;
 };
 
-qsizetype listNameBytes(QUtf8StringView where, QUtf8StringView name, QUtf8StringView object)
-{
-    return where.size() + name.size() + object.size();
-}
-
 // Address, size, the section or output it lies in, name and file: the rows
 // of the input-section and symbol pages.
 void listRow(RowWriter &w, quint64 addr, quint64 size, QUtf8StringView where, QUtf8StringView name,
              QUtf8StringView object)
 {
-    if (!w.room(listNameBytes(where, name, object)))
+    if (!w.room(where.size() + name.size() + object.size()))
         return;
     w.hex32(addr);
-    w.latin1("   ", 3);
+    w.blanks(3);
     w.decimal(size, 10);
-    w.latin1("  ", 2);
+    w.blanks(2);
     w.name(where, 20);
-    w.latin1(" ", 1);
+    w.blanks(1);
     w.name(name, 40);
-    w.latin1(" ", 1);
+    w.blanks(1);
     w.name(object);
     w.endRow();
 }
@@ -250,13 +273,10 @@ QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 
 QString inputPage(const LinkerMap::File &map, qsizetype limit)
 {
-    qsizetype nameBytes = 0;
-    for (const LinkerMap::InputSection &in : map.inputs)
-        nameBytes += listNameBytes(in.output, in.name, in.object);
     RowWriter w(QCoreApplication::translate(
                     "BinaryReport",
                     "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n"),
-                map.inputs.size(), nameBytes, limit);
+                map.inputs.size(), limit);
     for (const LinkerMap::InputSection &in : map.inputs)
         listRow(w, in.addr, in.size, in.output, in.name, in.object);
     return w.finish();
@@ -273,10 +293,7 @@ QString symbolPage(const LinkerMap::File &map, qsizetype limit)
     title += QCoreApplication::translate(
         "BinaryReport",
         "Địa chỉ      Kích thước  Section              Symbol                                   File\n");
-    qsizetype nameBytes = 0;
-    for (const LinkerMap::Symbol &s : map.symbols)
-        nameBytes += listNameBytes(s.section, s.name, s.object);
-    RowWriter w(title, map.symbols.size(), nameBytes, limit);
+    RowWriter w(title, map.symbols.size(), limit);
     for (const LinkerMap::Symbol &s : map.symbols)
         listRow(w, s.addr, s.size, s.section, s.name, s.object);
     QString text = w.finish();
@@ -361,24 +378,21 @@ QString mapDiscarded(const LinkerMap::File &map)
 {
     const QList<qsizetype> sorted = largestFirst(map.discarded, map.discarded.size());
     quint64 total = 0;
-    qsizetype nameBytes = 0;
-    for (const LinkerMap::Discarded &d : map.discarded) {
+    for (const LinkerMap::Discarded &d : map.discarded)
         total += d.size;
-        nameBytes += d.name.size() + d.object.size();
-    }
     RowWriter w(QCoreApplication::translate("BinaryReport",
                                             "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
                                             "Section                                  File\n")
                     .arg(QString::number(sorted.size()), QString::number(total)),
-                sorted.size(), nameBytes, std::numeric_limits<qsizetype>::max());
+                sorted.size(), std::numeric_limits<qsizetype>::max());
     for (qsizetype i : sorted) {
         const LinkerMap::Discarded &d = map.discarded.at(i);
         if (!w.room(d.name.size() + d.object.size()))
             break;
         w.decimal(d.size, 10);
-        w.latin1("  ", 2);
+        w.blanks(2);
         w.name(d.name, 40);
-        w.latin1(" ", 1);
+        w.blanks(1);
         w.name(d.object);
         w.endRow();
     }
