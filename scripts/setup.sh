@@ -7,6 +7,7 @@ korvane_packages=(
     qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
     libgl-dev
     binutils gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi llvm
+    gcc-riscv64-unknown-elf picolibc-riscv64-unknown-elf gcc-avr avr-libc binutils-avr
     stm32flash socat
     zlib1g-dev
 )

@@ -4,6 +4,7 @@
 
 #include "EspImage.h"
 #include "FileAccess.h"
+#include "HugePages.h"
 #include "IntelHex.h"
 #include "ReportPages.h"
 #include "Util.h"
@@ -13,10 +14,6 @@
 #include <QFileInfo>
 
 #include <new>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -244,20 +241,6 @@ void BinaryReport::detail::espReport(const QString &path, const QByteArray &data
     result.pages.append({QCoreApplication::translate("BinaryReport", "Hex dump"), dump});
 }
 
-void BinaryReport::detail::preferHugePages(void *start, qsizetype bytes)
-{
-#ifdef Q_OS_LINUX
-    constexpr quintptr kHuge = 2 * 1024 * 1024;
-    const quintptr from = (quintptr(start) + kHuge - 1) & ~(kHuge - 1);
-    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(kHuge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(start);
-    Q_UNUSED(bytes);
-#endif
-}
-
 namespace {
 
 // The report of the file at path; inputSize is set to the bytes it was
@@ -287,7 +270,7 @@ void build(const QString &path, quint32 base, Result &result, qint64 &inputSize)
 
     // The size read above and not more, even if the file grows meanwhile.
     QByteArray data(qsizetype(file.size()), Qt::Uninitialized);
-    preferHugePages(data.data(), data.size());
+    HugePages::prefer(data.data(), data.size());
     const qint64 got = file.read(data.data(), data.size());
     data.truncate(qMax<qint64>(got, 0));
     file.close();

@@ -3,23 +3,29 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUtf8StringView>
 
 // Linker map files of GNU ld and of armlink: memory regions and their use,
 // output sections (execution regions) split into text/data/bss, the placed
 // and the discarded input sections, and the symbols. Reads only the bytes it
 // is given; keeps no state between calls.
+//
+// A map of 50 MB names a million things, so names are not copied: each is
+// a UTF-8 view into the map's own bytes, which the File keeps (shared, not
+// copied), or into the few names the reader had to build (File::builtNames).
+// A view is valid as long as the File it came from, or a copy of it, lives.
 namespace LinkerMap {
 
 struct Region {
-    QString name;
+    QUtf8StringView name;
     quint64 origin = 0;
     quint64 length = 0;
-    QString attributes; // ld's letters (xr, xrw); "load" or "exec" for armlink
+    QUtf8StringView attributes; // ld's letters (xr, xrw, xr!w); "load" or "exec" for armlink
     quint64 used = 0;
 };
 
 struct OutputSection {
-    QString name;
+    QUtf8StringView name;
     quint64 addr = 0;
     quint64 size = 0;
     quint64 lma = 0; // meaningful only when lmaDiffers
@@ -30,25 +36,25 @@ struct OutputSection {
 };
 
 struct InputSection {
-    QString name;
+    QUtf8StringView name;
     quint64 addr = 0;
     quint64 size = 0;
-    QString object;
-    QString output; // the output section or execution region that holds it
+    QUtf8StringView object;
+    QUtf8StringView output; // the output section or execution region that holds it
     quint8 kind = 0; // 0 text, 1 data, 2 bss
 };
 
 struct Symbol {
-    QString name;
+    QUtf8StringView name;
     quint64 addr = 0;
     quint64 size = 0; // GNU ld: the distance to the next symbol of its input section
-    QString object;
-    QString section;
+    QUtf8StringView object;
+    QUtf8StringView section;
 };
 
 struct Discarded {
-    QString name;
-    QString object;
+    QUtf8StringView name;
+    QUtf8StringView object;
     quint64 size = 0;
 };
 
@@ -60,10 +66,14 @@ struct File {
     bool hasEntry = false;
     QList<Region> regions;
     QList<OutputSection> sections;
-    int hidden = 0; // output sections left out as debug, empty or placeholder
+    int hidden = 0; // output sections left out as debug, empty, placeholder or not allocated
     QList<InputSection> inputs; // by address
     QList<Symbol> symbols; // by address
     QList<Discarded> discarded;
+
+    // What the names point into; left alone once parse has filled them.
+    QByteArray bytes;
+    QList<QByteArray> builtNames; // names joined or shortened from the map's text
 
     quint64 text() const;
     quint64 data() const;
@@ -74,7 +84,7 @@ struct File {
 bool isMap(const QByteArray &data);
 
 // Resets file and fills it; false only when isMap is false. A damaged map
-// gives a partial record.
+// gives a partial record. The file keeps a reference to data.
 bool parse(const QByteArray &data, File &file);
 
 // "libc_nano.a(lib_a-memcpy.o)" gives libc_nano.a; a plain object gives "".

@@ -16,7 +16,6 @@ enum class Part { None, Symbols, MemoryMap };
 struct Patterns {
     QRegularExpression symRe{QStringLiteral(
         "^\\s+(\\S+)\\s+0x([0-9a-fA-F]+)\\s+(?:Ov\\s+)?(Thumb Code|ARM Code|Data)\\s+(\\d+)\\s+(.+)$")};
-    QRegularExpression removeRe{QStringLiteral("^\\s+Removing (.+?)\\((.*)\\), \\((\\d+) bytes\\)\\.$")};
     QRegularExpression loadRe{
         QStringLiteral("Load Region (\\S+) \\(Base: (0x\\w+), Size: (0x\\w+), Max: (0x\\w+)")};
     QRegularExpression execRe{QStringLiteral("Execution Region (\\S+) \\((?:Exec base|Base): (0x\\w+)"
@@ -29,9 +28,85 @@ const Patterns &patterns()
     return p;
 }
 
-bool hex(const QString &text, quint64 &out)
+// A line matched as Latin-1, so that every character is one byte of the
+// line and a capture is a part of it. The patterns give bytes beyond ASCII
+// no meaning of their own (no \s, \w or \d), so they match as they would
+// the decoded text.
+class LineMatch
 {
-    return parseHex(QStringView(text), out);
+public:
+    LineMatch(const QRegularExpression &re, QByteArrayView line)
+        : line(line)
+        , m(re.match(QString::fromLatin1(line)))
+    {
+    }
+
+    bool hasMatch() const { return m.hasMatch(); }
+    bool hasCaptured(int n) const { return m.capturedStart(n) >= 0; }
+    QByteArrayView captured(int n) const
+    {
+        return m.capturedStart(n) < 0 ? QByteArrayView() : line.sliced(m.capturedStart(n), m.capturedLength(n));
+    }
+
+private:
+    QByteArrayView line;
+    QRegularExpressionMatch m;
+};
+
+bool parseDecimal(QByteArrayView digits, quint64 &out)
+{
+    if (digits.isEmpty())
+        return false;
+    quint64 v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9' || v > (~quint64(0) - quint64(c - '0')) / 10)
+            return false;
+        v = v * 10 + quint64(c - '0');
+    }
+    out = v;
+    return true;
+}
+
+bool isRegexSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+struct Removal {
+    QByteArrayView object;
+    QByteArrayView section;
+    quint64 size = 0;
+};
+
+// "    Removing main.o(.text.old), (12 bytes)." in one pass: white space,
+// "Removing ", the object up to its first "(", the section up to the last
+// "), (", then the size in digits and " bytes).". Names may hold any
+// number of parentheses.
+bool parseRemoval(QByteArrayView line, Removal &out)
+{
+    qsizetype at = 0;
+    while (at < line.size() && isRegexSpace(line.at(at)))
+        ++at;
+    static const QByteArrayView kRemoving("Removing ");
+    static const QByteArrayView kBytes(" bytes).");
+    static const QByteArrayView kBetween("), (");
+    if (at == 0 || !line.sliced(at).startsWith(kRemoving) || !line.endsWith(kBytes))
+        return false;
+    const qsizetype objectAt = at + kRemoving.size();
+    const qsizetype digitsEnd = line.size() - kBytes.size();
+    qsizetype digitsAt = digitsEnd;
+    while (digitsAt > objectAt && line.at(digitsAt - 1) >= '0' && line.at(digitsAt - 1) <= '9')
+        --digitsAt;
+    const qsizetype between = digitsAt - kBetween.size();
+    if (digitsAt == digitsEnd || between < objectAt || line.sliced(between, kBetween.size()) != kBetween)
+        return false;
+    // The object is never empty: its "(" is looked for from its second byte.
+    const qsizetype paren = line.indexOf('(', objectAt + 1);
+    if (paren < 0 || paren >= between)
+        return false;
+    out.object = line.sliced(objectAt, paren - objectAt);
+    out.section = line.sliced(paren + 1, between - paren - 1);
+    return parseDecimal(line.sliced(digitsAt, digitsEnd - digitsAt), out.size);
 }
 
 class ArmParser
@@ -48,7 +123,7 @@ public:
 private:
     enum Class : quint8 { Text = 0, Data = 1, Bss = 2 };
 
-    void symbol(const QString &line);
+    void symbol(QByteArrayView line);
     void memoryMapLine(QByteArrayView bytes);
     void row(QByteArrayView line);
     void addTo(Class c, quint64 size);
@@ -79,47 +154,44 @@ void ArmParser::line(QByteArrayView bytes)
         return;
     }
     if (bytes.indexOf("Removing ") >= 0) {
-        const QRegularExpressionMatch m = patterns().removeRe.match(QString::fromUtf8(bytes));
-        bool ok = false;
-        const quint64 size = m.hasMatch() ? m.captured(3).toULongLong(&ok) : 0;
-        if (ok && size != 0)
-            file.discarded.append({m.captured(2), m.captured(1), size});
+        Removal r;
+        if (parseRemoval(bytes, r) && r.size != 0)
+            file.discarded.append({textOf(r.section), textOf(r.object), r.size});
         return;
     }
     if (part == Part::Symbols) {
         // The pattern needs a type word; most lines of the table's headings
         // have none.
         if (bytes.indexOf("Code") >= 0 || bytes.indexOf("Data") >= 0)
-            symbol(QString::fromUtf8(bytes));
+            symbol(bytes);
     } else if (part == Part::MemoryMap) {
         memoryMapLine(bytes);
     }
 }
 
-void ArmParser::symbol(const QString &line)
+void ArmParser::symbol(QByteArrayView line)
 {
-    const QRegularExpressionMatch m = patterns().symRe.match(line);
+    const LineMatch m(patterns().symRe, line);
     if (!m.hasMatch())
         return;
-    bool ok = false;
     Symbol s;
-    s.name = m.captured(1);
-    s.addr = m.captured(2).toULongLong(&ok, 16);
-    if (!ok)
+    // The pattern puts "0x" just before the digits it captures.
+    const QByteArrayView digits = m.captured(2);
+    if (!parseHex(QByteArrayView(digits.data() - 2, digits.size() + 2), s.addr))
         return; // more than 64 bits of address
-    if (m.capturedView(3).endsWith(QLatin1String("Code")))
+    if (m.captured(3).endsWith("Code"))
         s.addr &= ~quint64(1); // code addresses carry the Thumb bit
-    s.size = m.captured(4).toULongLong(&ok, 10);
-    if (!ok)
+    if (!parseDecimal(m.captured(4), s.size))
         return;
-    const QString where = m.captured(5);
-    const qsizetype paren = where.indexOf(QLatin1Char('('));
+    s.name = textOf(m.captured(1));
+    const QByteArrayView where = m.captured(5);
+    const qsizetype paren = where.indexOf('(');
     if (paren > 0) {
-        s.object = where.left(paren);
-        s.section = where.mid(paren + 1);
-        s.section.chop(1);
+        s.object = textOf(where.first(paren));
+        const QByteArrayView rest = where.sliced(paren + 1);
+        s.section = textOf(rest.first(qMax<qsizetype>(0, rest.size() - 1))); // without its ")"
     } else {
-        s.object = where;
+        s.object = textOf(where);
     }
     file.symbols.append(s);
 }
@@ -136,27 +208,27 @@ void ArmParser::memoryMapLine(QByteArrayView bytes)
         return;
     }
     if (bytes.indexOf("Load Region") >= 0) {
-        const QRegularExpressionMatch m = patterns().loadRe.match(QString::fromUtf8(bytes));
+        const LineMatch m(patterns().loadRe, bytes);
         quint64 base = 0, size = 0, max = 0;
-        if (m.hasMatch() && hex(m.captured(2), base) && hex(m.captured(3), size) && hex(m.captured(4), max)
-            && max < 0xFFFFFFFFu)
-            file.regions.append({m.captured(1), base, max, QStringLiteral("load"), size});
+        if (m.hasMatch() && parseHex(m.captured(2), base) && parseHex(m.captured(3), size)
+            && parseHex(m.captured(4), max) && max < 0xFFFFFFFFu)
+            file.regions.append({textOf(m.captured(1)), base, max, "load", size});
         return;
     }
     if (bytes.indexOf("Execution Region") >= 0) {
-        const QRegularExpressionMatch m = patterns().execRe.match(QString::fromUtf8(bytes));
+        const LineMatch m(patterns().execRe, bytes);
         OutputSection s;
         quint64 max = 0;
-        if (!m.hasMatch() || !hex(m.captured(2), s.addr) || !hex(m.captured(4), s.size)
-            || !hex(m.captured(5), max)) {
+        if (!m.hasMatch() || !parseHex(m.captured(2), s.addr) || !parseHex(m.captured(4), s.size)
+            || !parseHex(m.captured(5), max)) {
             region = -1;
             return;
         }
-        s.name = m.captured(1);
-        if (m.hasCaptured(3) && hex(m.captured(3), s.lma))
+        s.name = textOf(m.captured(1));
+        if (m.hasCaptured(3) && parseHex(m.captured(3), s.lma))
             s.lmaDiffers = s.lma != s.addr;
         if (max < 0xFFFFFFFFu)
-            file.regions.append({s.name, s.addr, max, QStringLiteral("exec"), s.size});
+            file.regions.append({s.name, s.addr, max, "exec", s.size});
         file.sections.append(s);
         region = file.sections.size() - 1;
         lastClass = Text;
@@ -202,10 +274,10 @@ void ArmParser::row(QByteArrayView line)
     if (size == 0 || nameAt + 1 >= tokens.size())
         return;
     InputSection in;
-    in.name = QString::fromUtf8(tokens[nameAt]);
+    in.name = textOf(tokens[nameAt]);
     in.addr = addr;
     in.size = size;
-    in.object = QString::fromUtf8(joinTokens(tokens, nameAt + 1));
+    in.object = joinTokens(file, tokens, nameAt + 1);
     in.output = file.sections.at(region).name;
     in.kind = c;
     file.inputs.append(in);

@@ -7,33 +7,60 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QStringView>
-#include <QVarLengthArray>
-
 #include <cstring>
 
 namespace LinkerMap::detail {
 
+inline QByteArrayView bytesOf(QUtf8StringView text)
+{
+    return QByteArrayView(text.data(), text.size());
+}
+
+inline QUtf8StringView textOf(QByteArrayView bytes)
+{
+    return QUtf8StringView(bytes.data(), bytes.size());
+}
+
 // Only "0x" (lower-case x) and hexadecimal digits in either case; out is left
 // untouched on failure.
 bool parseHex(QByteArrayView text, quint64 &out);
-bool parseHex(QStringView text, quint64 &out);
 
-bool isDebugSection(const QString &name);
-bool isNoBits(const QString &name);
+bool isDebugSection(QByteArrayView name);
+bool isNoBits(QByteArrayView name);
 
-// The first region that holds address, or -1.
-qsizetype regionOf(const QList<Region> &regions, quint64 address);
+// The region that holds an address: the first in list order among those
+// that do. Built once over the regions, then each look-up is a binary search
+// over disjoint address ranges, each owned by one region.
+class RegionLookup
+{
+public:
+    void build(const QList<Region> &regions);
+    qsizetype builtFor() const { return regionCount; }
+    qsizetype find(quint64 address) const; // -1 when no region holds it
+
+private:
+    QList<quint64> starts; // ascending; range i runs up to starts[i + 1]
+    QList<qsizetype> owners; // the region of range i, or -1
+    qsizetype regionCount = -1;
+};
 
 // A line split at blanks (tabs are no separators), empty parts dropped.
-using Tokens = QVarLengthArray<QByteArrayView, 16>;
+using Tokens = QList<QByteArrayView>;
 void splitTokens(QByteArrayView line, Tokens &tokens);
-// tokens[from] .. the last, joined by single blanks.
-QByteArray joinTokens(const Tokens &tokens, qsizetype from);
+
+// Names the reader makes rather than finds in the map (tokens joined by
+// single blanks, shortened paths); each is kept in the file.
+QUtf8StringView keepBuilt(File &file, QByteArray name);
+// tokens[from] .. the last, joined by single blanks: a view of the line
+// itself when they stand one blank apart, as they nearly always do.
+QUtf8StringView joinTokens(File &file, const Tokens &tokens, qsizetype from);
+// shortObject over the map's bytes: a part of path where it can be.
+QUtf8StringView shortObject(File &file, QByteArrayView path);
 
 // Calls take(line) for every line of data, split at line feeds with one
 // carriage return cut from a line's end, empty lines included. Blanks and
 // line feeds never occur inside a UTF-8 sequence, so splitting the bytes
-// splits the text; names become text only where they are kept.
+// splits the text; names become text only where they are shown.
 template <typename Take>
 void forEachLine(const QByteArray &data, Take take)
 {

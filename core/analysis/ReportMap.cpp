@@ -4,134 +4,184 @@
 
 #include "ReportPages.h"
 
+#include "HugePages.h"
 #include "Util.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <numeric>
 
 namespace BinaryReport::detail {
 namespace {
 
-// Digits of value in base 10 or 16 (upper case) at the end of buffer;
-// gives where they start.
-char *digitsOf(quint64 value, int base, char *end)
+const char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+// Four characters of UTF-16 from four ASCII bytes, as one 64-bit store puts
+// them in memory.
+quint64 widenFour(quint32 bytes)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    do {
-        *--end = kDigits[value % unsigned(base)];
-        value /= unsigned(base);
-    } while (value != 0);
-    return end;
+    quint64 v = bytes;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFu;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFu;
+    return v;
 }
 
-// Writes the rows of the input-section and symbol pages straight into a
-// page sized for them: those pages can hold hundreds of thousands of rows.
+// Writes the rows of a long page straight into its text: the input-section,
+// symbol and discarded pages can hold hundreds of thousands of rows. The
+// text is reserved once for rows of a usual length and grows, rarely, for
+// longer ones; each row first makes room for its longest form (a name's
+// text never takes more characters than its UTF-8 bytes), so it is filled
+// in place, names from their bytes.
 class RowWriter
 {
 public:
-    explicit RowWriter(QChar *at)
-        : p(at)
+    // Numbers, blanks and padding of a row besides its names.
+    static constexpr qsizetype kRowSlack = 112;
+    static constexpr qsizetype kUsualRow = 128;
+
+    // Rows that would take the page past limit characters are left out and
+    // counted, since each repeats names (its output section, its object)
+    // that a crafted map can make long for many rows.
+    RowWriter(const QString &title, qsizetype rows, qsizetype limit)
+        : page(title)
+        , at(title.size())
+        , limit(limit)
     {
+        page.reserve(qMin(at + rows * kUsualRow, limit));
+        HugePages::prefer(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
     }
 
-    static qsizetype hex32Length(quint64 value)
+    // False once the page is full: this row and the ones after it are left
+    // out.
+    bool room(qsizetype nameBytes)
     {
-        char buffer[16];
-        return 2 + qMax<qsizetype>(8, buffer + 16 - digitsOf(value, 16, buffer + 16));
+        if (full) {
+            ++leftOut;
+            return false;
+        }
+        const qsizetype need = at + nameBytes + kRowSlack;
+        if (need > page.size()) {
+            const qsizetype capacity = page.capacity();
+            page.resize(qMax(need, at + 65536)); // beyond the capacity, it doubles
+            if (page.capacity() != capacity)
+                HugePages::prefer(page.data(), page.capacity() * qsizetype(sizeof(QChar)));
+        }
+        p = reinterpret_cast<char16_t *>(page.data()) + at;
+        return true;
     }
-    static qsizetype decimalLength(quint64 value)
+    void endRow()
     {
-        char buffer[20];
-        return buffer + 20 - digitsOf(value, 10, buffer + 20);
+        *p++ = u'\n';
+        const qsizetype end = p - reinterpret_cast<const char16_t *>(page.constData());
+        if (end > limit) {
+            full = true;
+            ++leftOut;
+        } else {
+            at = end;
+        }
+    }
+    QString finish()
+    {
+        page.resize(at);
+        if (leftOut != 0)
+            page += linesLeftOut(leftOut);
+        return std::move(page);
     }
 
+    // "0x" and at least eight upper-case digits.
     void hex32(quint64 value)
     {
-        char buffer[16];
-        const char *from = digitsOf(value, 16, buffer + 16);
-        latin1("0x", 2);
-        blanksOr('0', 8 - (buffer + 16 - from));
-        latin1(from, buffer + 16 - from);
+        const int digits = qMax(8, (67 - int(qCountLeadingZeroBits(value | 1))) / 4);
+        *p++ = u'0';
+        *p++ = u'x';
+        for (int i = digits - 1; i >= 0; --i, value >>= 4)
+            p[i] = kHexDigits[value & 15];
+        p += digits;
     }
+    // Right-aligned in width characters.
     void decimal(quint64 value, int width)
     {
-        char buffer[20];
-        const char *from = digitsOf(value, 10, buffer + 20);
-        blanksOr(' ', width - (buffer + 20 - from));
-        latin1(from, buffer + 20 - from);
+        int digits = 1;
+        for (quint64 v = value; v >= 10; v /= 10)
+            ++digits;
+        blanks(width - digits);
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            p[i] = char16_t(u'0' + value % 10);
+        p += digits;
     }
-    void text(const QString &s, int width = 0)
+    // Left-aligned in width characters. ASCII bytes are characters as they
+    // stand, eight at a time; a name with any other byte is decoded again
+    // as a whole.
+    void name(QUtf8StringView text, int width = 0)
     {
-        std::copy(s.cbegin(), s.cend(), p);
-        p += s.size();
-        blanksOr(' ', -width - s.size());
+        const char *s = text.data();
+        const qsizetype n = text.size();
+        quint64 any = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const quint64 eight = qFromLittleEndian<quint64>(s + i);
+            any |= eight;
+            qToLittleEndian(widenFour(quint32(eight)), p + i);
+            qToLittleEndian(widenFour(quint32(eight >> 32)), p + i + 4);
+        }
+        for (; i < n; ++i) {
+            any |= uchar(s[i]);
+            p[i] = uchar(s[i]);
+        }
+        qsizetype written = n;
+        if (any & 0x8080808080808080u) {
+            const QString decoded = text.toString();
+            std::copy(decoded.utf16(), decoded.utf16() + decoded.size(), p);
+            written = decoded.size();
+        }
+        p += written;
+        blanks(width - written);
     }
-    void latin1(const char *s, qsizetype n)
+    // Four at a time: up to three more blanks may follow, which the rest of
+    // the row, the next row or the page's final size covers (a row's room
+    // holds them).
+    void blanks(qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i)
-            *p++ = QLatin1Char(s[i]);
-    }
-    void blanksOr(char c, qsizetype n)
-    {
-        for (; n > 0; --n)
-            *p++ = QLatin1Char(c);
+        const quint64 four = 0x0020002000200020u;
+        if (n <= 0)
+            return;
+        for (qsizetype i = 0; i < n; i += 4)
+            std::memcpy(p + i, &four, sizeof four);
+        p += n;
     }
 
-    QChar *p;
+private:
+    QString page;
+    qsizetype at; // the end of the rows written
+    const qsizetype limit;
+    bool full = false;
+    quint64 leftOut = 0;
+    char16_t *p = nullptr;
 };
 
-qsizetype listRowLength(quint64 addr, quint64 size, const QString &where, const QString &name, const QString &object)
+// Address, size, the section or output it lies in, name and file: the rows
+// of the input-section and symbol pages.
+void listRow(RowWriter &w, quint64 addr, quint64 size, QUtf8StringView where, QUtf8StringView name,
+             QUtf8StringView object)
 {
-    return RowWriter::hex32Length(addr) + 3 + qMax<qsizetype>(10, RowWriter::decimalLength(size)) + 2
-           + qMax<qsizetype>(20, where.size()) + 1 + qMax<qsizetype>(40, name.size()) + 1 + object.size() + 1;
-}
-
-void listRow(RowWriter &w, quint64 addr, quint64 size, const QString &where, const QString &name,
-             const QString &object)
-{
+    if (!w.room(where.size() + name.size() + object.size()))
+        return;
     w.hex32(addr);
-    w.latin1("   ", 3);
+    w.blanks(3);
     w.decimal(size, 10);
-    w.latin1("  ", 2);
-    w.text(where, -20);
-    w.latin1(" ", 1);
-    w.text(name, -40);
-    w.latin1(" ", 1);
-    w.text(object);
-    w.latin1("\n", 1);
-}
-
-// A page of rows, one per item, after title; the rows past limit
-// characters are left out and counted, since each repeats names (its output
-// section, its object) that a crafted map can make long for many rows.
-template <typename T, typename Row>
-QString listPage(const QString &title, const QList<T> &items, Row row, qsizetype limit)
-{
-    qsizetype length = title.size();
-    qsizetype rows = 0;
-    for (const T &item : items) {
-        const qsizetype n = row(item, nullptr);
-        if (length + n > limit)
-            break;
-        length += n;
-        ++rows;
-    }
-    const QString end = rows < items.size() ? linesLeftOut(quint64(items.size() - rows)) : QString();
-    QString text;
-    text.reserve(length + end.size());
-    preferHugePages(text.data(), length * qsizetype(sizeof(QChar)));
-    text.append(title);
-    text.resize(length);
-    RowWriter w(text.data() + title.size());
-    for (qsizetype i = 0; i < rows; ++i)
-        row(items.at(i), &w);
-    Q_ASSERT(w.p == text.constData() + length);
-    text.append(end);
-    return text;
+    w.blanks(2);
+    w.name(where, 20);
+    w.blanks(1);
+    w.name(name, 40);
+    w.blanks(1);
+    w.name(object);
+    w.endRow();
 }
 
 QString usageBar(quint64 used, quint64 length)
@@ -158,7 +208,7 @@ QString sectionPage(const LinkerMap::File &map)
     }
     text += QLatin1Char('\n');
     for (const LinkerMap::OutputSection &s : map.sections) {
-        pad(text, s.name, -24);
+        pad(text, s.name.toString(), -24);
         text += QLatin1Char(' ');
         pad(text, util::hex32(s.addr), -10);
         text += QLatin1Char(' ');
@@ -182,19 +232,28 @@ void addKind(SizeInfo &size, quint8 kind, quint64 bytes)
 
 QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 {
-    // Summed per object first; an object's library follows from its name.
-    QHash<QString, SizeInfo> perObject;
+    // Summed per object name first, the sections of one object mostly one
+    // after another; an object's library follows from its name.
+    QHash<QByteArrayView, SizeInfo> perObject;
+    QUtf8StringView lastObject;
+    SizeInfo *last = nullptr;
     SizeInfo sum;
     for (const LinkerMap::InputSection &in : map.inputs) {
-        addKind(perObject[in.object], in.kind, in.size);
+        if (!last || in.object.data() != lastObject.data() || in.object.size() != lastObject.size()) {
+            last = &perObject[QByteArrayView(in.object.data(), in.object.size())];
+            lastObject = in.object;
+        }
+        addKind(*last, in.kind, in.size);
         addKind(sum, in.kind, in.size);
     }
     QMap<QString, SizeInfo> libraries;
     QMap<QString, SizeInfo> objects;
     const QString project = QCoreApplication::translate("BinaryReport", "(file .o của project)");
     for (auto it = perObject.cbegin(); it != perObject.cend(); ++it) {
-        objects.insert(it.key(), it.value());
-        const QString library = LinkerMap::libraryOf(it.key());
+        // Names that differ only in bytes that are not UTF-8 are one text.
+        const QString object = QString::fromUtf8(it.key());
+        objects[object].add(it.value());
+        const QString library = LinkerMap::libraryOf(object);
         libraries[library.isEmpty() ? project : library].add(it.value());
     }
     // What no input section explains: alignment padding, heap and stack
@@ -214,14 +273,13 @@ QString perFilePage(const LinkerMap::File &map, const SizeInfo &totals)
 
 QString inputPage(const LinkerMap::File &map, qsizetype limit)
 {
-    const QString title = QCoreApplication::translate(
-        "BinaryReport",
-        "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n");
-    return listPage(title, map.inputs, [](const LinkerMap::InputSection &in, RowWriter *w) -> qsizetype {
-        if (w)
-            listRow(*w, in.addr, in.size, in.output, in.name, in.object);
-        return listRowLength(in.addr, in.size, in.output, in.name, in.object);
-    }, limit);
+    RowWriter w(QCoreApplication::translate(
+                    "BinaryReport",
+                    "Địa chỉ      Kích thước  Đầu ra               Section                                  File\n"),
+                map.inputs.size(), limit);
+    for (const LinkerMap::InputSection &in : map.inputs)
+        listRow(w, in.addr, in.size, in.output, in.name, in.object);
+    return w.finish();
 }
 
 QString symbolPage(const LinkerMap::File &map, qsizetype limit)
@@ -235,11 +293,10 @@ QString symbolPage(const LinkerMap::File &map, qsizetype limit)
     title += QCoreApplication::translate(
         "BinaryReport",
         "Địa chỉ      Kích thước  Section              Symbol                                   File\n");
-    QString text = listPage(title, map.symbols, [](const LinkerMap::Symbol &s, RowWriter *w) -> qsizetype {
-        if (w)
-            listRow(*w, s.addr, s.size, s.section, s.name, s.object);
-        return listRowLength(s.addr, s.size, s.section, s.name, s.object);
-    }, limit);
+    RowWriter w(title, map.symbols.size(), limit);
+    for (const LinkerMap::Symbol &s : map.symbols)
+        listRow(w, s.addr, s.size, s.section, s.name, s.object);
+    QString text = w.finish();
     if (map.symbols.isEmpty())
         text += QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
     return text;
@@ -288,7 +345,7 @@ QString mapOverview(const QString &path, const LinkerMap::File &map, const SizeI
                     .arg(name);
         for (const LinkerMap::Region &r : map.regions) {
             text += QLatin1String("  ");
-            pad(text, r.name, -24);
+            pad(text, r.name.toString(), -24);
             text += QLatin1Char(' ') + util::hex32(r.origin) + QLatin1String("   ");
             pad(text, r.length, 12);
             text += QLatin1Char(' ');
@@ -310,8 +367,8 @@ QString mapOverview(const QString &path, const LinkerMap::File &map, const SizeI
             text += QLatin1String("  ");
             pad(text, in.size, 10);
             text += QLatin1String("  ") + util::hex32(in.addr) + QLatin1String("   ");
-            pad(text, in.name, -40);
-            text += QLatin1Char(' ') + in.object + QLatin1Char('\n');
+            pad(text, in.name.toString(), -40);
+            text += QLatin1Char(' ') + in.object.toString() + QLatin1Char('\n');
         }
     }
     return text;
@@ -323,18 +380,23 @@ QString mapDiscarded(const LinkerMap::File &map)
     quint64 total = 0;
     for (const LinkerMap::Discarded &d : map.discarded)
         total += d.size;
-    QString text = QCoreApplication::translate("BinaryReport",
-                                               "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
-                                               "Section                                  File\n")
-                       .arg(QString::number(sorted.size()), QString::number(total));
+    RowWriter w(QCoreApplication::translate("BinaryReport",
+                                            "Linker đã loại %1 section không dùng, tổng %2 byte.\n\nKích thước  "
+                                            "Section                                  File\n")
+                    .arg(QString::number(sorted.size()), QString::number(total)),
+                sorted.size(), std::numeric_limits<qsizetype>::max());
     for (qsizetype i : sorted) {
         const LinkerMap::Discarded &d = map.discarded.at(i);
-        pad(text, d.size, 10);
-        text += QLatin1String("  ");
-        pad(text, d.name, -40);
-        text += QLatin1Char(' ') + d.object + QLatin1Char('\n');
+        if (!w.room(d.name.size() + d.object.size()))
+            break;
+        w.decimal(d.size, 10);
+        w.blanks(2);
+        w.name(d.name, 40);
+        w.blanks(1);
+        w.name(d.object);
+        w.endRow();
     }
-    return text;
+    return w.finish();
 }
 
 void mapReport(const QString &path, const LinkerMap::File &map, qsizetype limit, Result &result)

@@ -60,11 +60,6 @@ void pad(QString &out, quint64 number, int width);
 // Lower-case hex, zero-padded on the left to width digits; never cut.
 QString hexW(quint64 value, int width);
 
-// Asks the system to back a large buffer that is about to be filled with
-// huge pages: a 50 MB map and its pages of rows would otherwise cost one
-// page fault for every 4 KiB. Only a hint; nothing else changes.
-void preferHugePages(void *start, qsizetype bytes);
-
 QString sizeRow(const SizeInfo &size, const QString &name);
 QString sizeRows(const QMap<QString, SizeInfo> &entries);
 SizeInfo elfSize(const Elf::File &file);

@@ -133,6 +133,8 @@ private slots:
     void mapByFile();
     void mapLists();
     void mapDiscardedPage();
+    void mapNamesBeyondAscii();
+    void mapOperatorsOnSymbolPage();
 };
 
 void tst_ReportPages::sizeTable()
@@ -616,7 +618,7 @@ void tst_ReportPages::regionBars()
     QFETCH(quint64, used);
     QFETCH(QString, row);
     LinkerMap::File map;
-    map.regions.append({QStringLiteral("RAM"), 0x20000000, length, QStringLiteral("xrw"), used});
+    map.regions.append({"RAM", 0x20000000, length, "xrw", used});
     const QString overview = BinaryReport::detail::mapOverview(QStringLiteral("/tmp/fw.map"), map, {});
     QVERIFY2(overview.contains(QLatin1Char('\n') + row + QLatin1Char('\n')), qPrintable(overview));
 }
@@ -701,6 +703,40 @@ void tst_ReportPages::mapDiscardedPage()
                             "        40  .text.b                                  b.o\n"
                             "        12  .text.a                                  a.o\n"
                             "        12  .text.c                                  c.o\n"));
+}
+
+// Names are columns of characters, not of UTF-8 bytes, on the long pages
+// that write them straight from the map.
+void tst_ReportPages::mapNamesBeyondAscii()
+{
+    LinkerMap::File map;
+    LinkerMap::parse("Discarded input sections\n\n"
+                     " .rodata.lỗi    0x00000000        0xc tệp.o\n"
+                     "\nLinker script and memory map\n\n"
+                     ".dữ_liệu        0x20000000       0x10\n"
+                     " .dữ_liệu.a     0x20000000       0x10 mô_đun.o\n"
+                     "                0x20000000                biến_đếm\n",
+                     map);
+    const BinaryReport::Result r = mapResult(map);
+    QCOMPARE(r.pages.at(3).text.split(QLatin1Char('\n')).value(1),
+             QStringLiteral("0x20000000           16  .dữ_liệu             .dữ_liệu.a                               mô_đun.o"));
+    QCOMPARE(r.pages.at(4).text.split(QLatin1Char('\n')).value(4),
+             QStringLiteral("0x20000000           16  .dữ_liệu             biến_đếm                                 mô_đun.o"));
+    QCOMPARE(r.pages.at(5).text.split(QLatin1Char('\n')).value(3),
+             QStringLiteral("        12  .rodata.lỗi                              tệp.o"));
+}
+
+// A host C++ link's operators, whose names hold "=", are listed as symbols.
+void tst_ReportPages::mapOperatorsOnSymbolPage()
+{
+    const BinaryReport::Result r =
+        BinaryReport::analyze(QStringLiteral(KORVANE_FIXTURE_DIR "/maps/host_operators.map"), 0);
+    const QString symbols = page(r, QStringLiteral("Symbol"))->text;
+    for (const char *op : {"Vec::operator=(Vec const&)", "Vec::operator+=(Vec const&)", "Vec::operator<<=(int)",
+                           "Vec::operator==(Vec const&) const", "Vec::operator!=(Vec const&) const",
+                           "Vec::operator<=(Vec const&) const", "Vec::operator>=(Vec const&) const"})
+        QVERIFY2(symbols.contains(QStringLiteral("  .text                %1").arg(QLatin1String(op))), op);
+    QVERIFY(!symbols.contains(QLatin1String(" = ")));
 }
 
 QTEST_GUILESS_MAIN(tst_ReportPages)
