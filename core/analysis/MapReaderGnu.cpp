@@ -295,7 +295,7 @@ void GnuParser::symbol(quint64 addr)
     Symbol s;
     s.name = joinTokens(file, tokens, 1);
     s.addr = addr;
-    s.size = quint64(lastInput);
+    s.size = quint64(lastInput); // until estimateSymbolSizes: the input section it belongs to
     s.object = in.object;
     s.section = in.output;
     symbolsInOrder = symbolsInOrder && (file.symbols.isEmpty() || file.symbols.constLast().addr <= addr);

@@ -3,6 +3,7 @@
 // laid out as objdump and readelf lay out theirs.
 
 #include "ReportPages.h"
+#include "ReportRows.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,12 +11,13 @@
 #include <algorithm>
 
 namespace BinaryReport::detail {
-namespace {
 
 int addressWidth(const Elf::File &file)
 {
     return file.is64 ? 16 : 8;
 }
+
+namespace {
 
 int log2Floor(quint64 v)
 {
@@ -85,53 +87,6 @@ char typeLetter(quint8 type)
     default: return ' ';
     }
 }
-
-// Writes into a page sized beforehand, so that the longest pages are made
-// without growing and copying.
-class PageWriter
-{
-public:
-    explicit PageWriter(QChar *at)
-        : p(at)
-    {
-    }
-
-    void text(QStringView s)
-    {
-        std::copy(s.begin(), s.end(), p);
-        p += s.size();
-    }
-    // Left-aligned in width characters; never cut.
-    void padded(QStringView s, qsizetype width)
-    {
-        text(s);
-        for (qsizetype n = width - s.size(); n > 0; --n)
-            *p++ = QLatin1Char(' ');
-    }
-    void latin1(const char *s)
-    {
-        while (*s)
-            *p++ = QLatin1Char(*s++);
-    }
-    void character(char c) { *p++ = QLatin1Char(c); }
-    // Lower-case hex, zero-padded to width digits.
-    void hex(quint64 value, int width)
-    {
-        static const char digits[] = "0123456789abcdef";
-        char buffer[16];
-        int n = 0;
-        do {
-            buffer[n++] = digits[value & 0xF];
-            value >>= 4;
-        } while (value != 0);
-        for (int i = n; i < width; ++i)
-            *p++ = QLatin1Char('0');
-        while (n > 0)
-            *p++ = QLatin1Char(buffer[--n]);
-    }
-
-    QChar *p;
-};
 
 QString fileFormatLine(const QString &name, const QString &format)
 {
@@ -260,45 +215,32 @@ QString sectionTable(const Elf::File &file)
 QString symbolTable(const Elf::File &file, qsizetype limit)
 {
     const int w = addressWidth(file);
-    const QString title = file.dynamicSymbols ? QCoreApplication::translate("BinaryReport", "DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):\n")
-                                              : QStringLiteral("SYMBOL TABLE:\n");
-    // The rows are measured first, so the page is sized once.
-    qsizetype length = title.size();
-    qsizetype rows = 0;
+    RowWriter out(file.dynamicSymbols
+                      ? QCoreApplication::translate("BinaryReport",
+                                                    "DYNAMIC SYMBOL TABLE (không có .symtab, file đã strip):\n")
+                      : QStringLiteral("SYMBOL TABLE:\n"),
+                  file.symbols.size(), limit);
     for (const Elf::Symbol &s : file.symbols) {
-        const qsizetype row = 2 * w + 13 + qMax<qsizetype>(14, symbolSection(file, s.shndx).size())
-                              + symbolName(file, s).size();
-        if (length + row > limit)
-            break;
-        length += row;
-        ++rows;
-    }
-    QString end;
-    if (file.symbols.isEmpty())
-        end = QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
-    else if (rows < file.symbols.size())
-        end = linesLeftOut(quint64(file.symbols.size() - rows));
-
-    QString text(length + end.size(), Qt::Uninitialized);
-    PageWriter out(text.data());
-    out.text(title);
-    for (qsizetype i = 0; i < rows; ++i) {
-        const Elf::Symbol &s = file.symbols.at(i);
+        const QStringView section = symbolSection(file, s.shndx);
+        const QStringView name = symbolName(file, s);
+        if (!out.room(section.size() + name.size()))
+            continue;
         out.hex(s.value, w);
         out.character(' ');
         out.character(bindLetter(s.bind));
-        out.latin1("     ");
+        out.blanks(5);
         out.character(typeLetter(s.type));
         out.character(' ');
-        out.padded(symbolSection(file, s.shndx), 14);
+        out.text(section, 14);
         out.character(' ');
         out.hex(s.size, w);
-        out.latin1("  ");
-        out.text(symbolName(file, s));
-        out.character('\n');
+        out.blanks(2);
+        out.text(name);
+        out.endRow();
     }
-    out.text(end);
-    Q_ASSERT(out.p == text.constData() + text.size());
+    QString text = out.finish();
+    if (file.symbols.isEmpty())
+        text += QCoreApplication::translate("BinaryReport", "  (không có symbol)\n");
     return text;
 }
 

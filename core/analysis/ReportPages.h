@@ -63,6 +63,8 @@ QString hexW(quint64 value, int width);
 QString sizeRow(const SizeInfo &size, const QString &name);
 QString sizeRows(const QMap<QString, SizeInfo> &entries);
 SizeInfo elfSize(const Elf::File &file);
+// Hex digits of an address in the ELF pages: 16 for ELF64, 8 for ELF32.
+int addressWidth(const Elf::File &file);
 QString sectionTable(const Elf::File &file);
 // The program headers and the sections in each; every segment's list of
 // names gets an equal share of the file's size, and a cut list says how many

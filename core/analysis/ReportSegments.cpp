@@ -135,7 +135,7 @@ QList<SegmentSections> sectionsInSegments(const Elf::File &file, qsizetype share
 
 QString segmentPage(const Elf::File &file, qsizetype fileSize)
 {
-    const int w = file.is64 ? 16 : 8;
+    const int w = addressWidth(file);
     QString text;
     pad(text, u"Type", -14);
     text += QLatin1Char(' ');

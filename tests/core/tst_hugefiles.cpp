@@ -5,15 +5,12 @@
 // sanitizers reserve far more address space than the limit, so this test
 // runs only in the normal build.
 
+#include "AddressSpace.h"
 #include "EngineRunner.h"
+#include "TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#endif
 
 class TestHugeFiles : public QObject
 {
@@ -34,8 +31,7 @@ void TestHugeFiles::hugeFilesUnderAMemoryLimit()
     // Sparse: gigabytes of NUL bytes that take no room on the disk.
     const auto sparseFile = [this](const char *name, qint64 size) {
         const QString path = dir.filePath(QLatin1String(name));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        if (!writeSparseFile(path, size))
             qFatal("cannot make the sparse file %s", qPrintable(path));
         return path;
     };
@@ -48,10 +44,7 @@ void TestHugeFiles::hugeFilesUnderAMemoryLimit()
     const QStringList lines{QStringLiteral("hexinfo ") + hex, QStringLiteral("load ") + hex,
                             QStringLiteral("script ") + script, QStringLiteral("load %1 0").arg(bin),
                             QStringLiteral("help sleep")};
-    const RunnerResult run = runEngineRunner(lines, QProcessEnvironment::systemEnvironment(), QString(), 120000, {}, [] {
-        const rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
+    const RunnerResult run = runEngineRunner(lines, QProcessEnvironment::systemEnvironment(), QString(), 120000, {}, [] { limitAddressSpace(quint64(4) << 30); });
     QVERIFY2(run.exitCode == 0, qPrintable(run.all()));
 
     QStringList finished;
